@@ -1,0 +1,105 @@
+#include "link/linkmessages.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("LinkMessages", text);
+}
+
+QString portLabel(const PortId &port)
+{
+    if (port.name == port.device)
+        return port.device;
+    return tr("%1 (%2)").arg(port.name, port.device);
+}
+
+// Qt reports both "no permission" and "held by another program" as PermissionError. On Windows a
+// COM port refused to us is nearly always open in another program; elsewhere the file's own
+// permissions tell the two apart.
+bool heldByAnotherProgram(const PortId &port)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(port);
+    return true;
+#else
+    const QFileInfo info(port.device);
+    return info.isReadable() && info.isWritable();
+#endif
+}
+
+QString ownerGroup(const PortId &port)
+{
+    const QString group = QFileInfo(port.device).group();
+    return group.isEmpty() ? QStringLiteral("dialout") : group;
+}
+
+} // namespace
+
+namespace LinkMessages {
+
+QString openFailed(const PortId &port, QSerialPort::SerialPortError error, const QString &cause)
+{
+    const QString what = tr("No se pudo abrir el puerto %1.").arg(portLabel(port));
+    const QString variable = port.name.startsWith(QLatin1String("Com "))
+        ? QStringLiteral("RECEPCION_COM%1").arg(port.name.mid(4))
+        : QStringLiteral("RECEPCION_COM1");
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return what + QLatin1Char('\n')
+            + tr("El dispositivo no existe. Compruebe que el adaptador serie esté conectado, "
+                 "o indique el dispositivo correcto en la variable de entorno %1 "
+                 "(por ejemplo /dev/ttyUSB0).")
+                  .arg(variable);
+    case QSerialPort::PermissionError:
+        if (heldByAnotherProgram(port)) {
+            return what + QLatin1Char('\n')
+                + tr("Otro programa está usando el puerto. Cierre ese programa y vuelva a "
+                     "intentarlo.");
+        }
+        return what + QLatin1Char('\n')
+            + tr("No tiene permiso para usar el dispositivo. Añada su usuario al grupo %1, "
+                 "propietario del dispositivo (dialout en Debian y Ubuntu), y vuelva a iniciar "
+                 "la sesión.")
+                  .arg(ownerGroup(port));
+    default:
+        return what + QLatin1Char('\n')
+            + tr("El sistema respondió: %1. Compruebe el dispositivo y vuelva a intentarlo.")
+                  .arg(cause);
+    }
+}
+
+QString lineLost(const PortId &port, const QString &cause)
+{
+    return tr("Se perdió la comunicación con el puerto %1: el dispositivo ya no responde "
+              "(el sistema respondió: %2).\n"
+              "Compruebe que el adaptador siga conectado y vuelva a iniciar el programa.")
+        .arg(portLabel(port), cause);
+}
+
+QString writeFailed(const PortId &port, const QString &cause)
+{
+    return tr("No se pudieron enviar los datos por el puerto %1 (el sistema respondió: %2).\n"
+              "Compruebe la conexión y vuelva a iniciar el programa.")
+        .arg(portLabel(port), cause);
+}
+
+QString settingRefused(const PortId &port, const QString &setting, const QString &cause)
+{
+    return tr("El puerto %1 no acepta %2 (el sistema respondió: %3).\n"
+              "El puerto sigue con la configuración anterior.")
+        .arg(portLabel(port), setting, cause);
+}
+
+QString bytesLost(qint64 count, qsizetype capacity)
+{
+    return tr("Se perdieron %1 bytes recibidos: llegaron mientras el búfer de recepción "
+              "(%2 bytes) estaba lleno. Pulse Recibir más a menudo o revise el dispositivo.")
+        .arg(count)
+        .arg(capacity);
+}
+
+} // namespace LinkMessages

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "link/linksettings.h"
+
+#include <QSerialPort>
+#include <QString>
+
+// The Spanish sentences that tell a person what went wrong on the line: what failed, on which
+// port and device, why, and what to do next.
+namespace LinkMessages {
+
+QString openFailed(const PortId &port, QSerialPort::SerialPortError error, const QString &cause);
+QString lineLost(const PortId &port, const QString &cause);
+QString writeFailed(const PortId &port, const QString &cause);
+QString settingRefused(const PortId &port, const QString &setting, const QString &cause);
+QString bytesLost(qint64 count, qsizetype capacity);
+
+} // namespace LinkMessages

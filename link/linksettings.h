@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QSerialPort>
+#include <QString>
+
+#include <optional>
+
+// How the line runs. The defaults are the settings the program starts with: 9600 bit/s, 8 data
+// bits, no parity, 1 stop bit, no handshaking.
+struct LinkSettings
+{
+    qint32 baudRate = 9600;
+    QSerialPort::DataBits dataBits = QSerialPort::Data8;
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+
+    bool operator==(const LinkSettings &) const = default;
+};
+
+// Which port the line uses: the name the user knows ("Com 1") and the device behind it.
+struct PortId
+{
+    QString name;
+    QString device;
+
+    bool operator==(const PortId &) const = default;
+};
+
+// The parsers below accept what a user would type into the port options, with or without the
+// unit: "1200", "7 Datos" or "7", "2 Bit" or "2", "Paridad Par".
+namespace LinkSettingsText {
+
+std::optional<qint32> baudRate(const QString &text);
+std::optional<QSerialPort::DataBits> dataBits(const QString &text);
+std::optional<QSerialPort::Parity> parity(const QString &text);
+std::optional<QSerialPort::StopBits> stopBits(const QString &text);
+
+} // namespace LinkSettingsText

@@ -1,0 +1,54 @@
+#include "link/portnames.h"
+
+#include <QRegularExpression>
+#include <QSerialPortInfo>
+#include <QtGlobal>
+
+namespace PortNames {
+
+PortId portNumber(int n)
+{
+    PortId id;
+    id.name = QStringLiteral("Com %1").arg(n);
+    const QByteArray variable = "RECEPCION_COM" + QByteArray::number(n);
+    const QString chosen = qEnvironmentVariable(variable.constData());
+    if (!chosen.isEmpty()) {
+        id.device = chosen;
+        return id;
+    }
+#ifdef Q_OS_WIN
+    id.device = QStringLiteral("COM%1").arg(n);
+#else
+    id.device = QStringLiteral("/dev/ttyS%1").arg(n - 1);
+#endif
+    return id;
+}
+
+std::optional<PortId> fromText(const QString &text)
+{
+    const QString t = text.trimmed();
+    static const QRegularExpression numbered(QStringLiteral("^com\\s*(\\d{1,4})$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = numbered.match(t);
+    // On Windows "COM5" is both a numbered port and a system name; the numbered rule keeps
+    // RECEPCION_COM5 working there too.
+    if (match.hasMatch()) {
+        const int n = match.captured(1).toInt();
+        if (n >= 1)
+            return portNumber(n);
+        return std::nullopt;
+    }
+    if (t.isEmpty())
+        return std::nullopt;
+#ifndef Q_OS_WIN
+    if (t.startsWith(QLatin1Char('/')))
+        return PortId{t, t};
+#endif
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+        if (info.portName() == t || info.systemLocation() == t)
+            return PortId{info.systemLocation(), info.systemLocation()};
+    }
+    return std::nullopt;
+}
+
+} // namespace PortNames

@@ -1,0 +1,199 @@
+#include "link/seriallink.h"
+
+#include "link/linkmessages.h"
+#include "link/portnames.h"
+
+#include <QScopedValueRollback>
+
+SerialLink::SerialLink(QObject *parent)
+    : QObject(parent)
+    , m_id(PortNames::portNumber(1))
+{
+    setObjectName(QStringLiteral("Comm1"));
+    m_received.reserve(kReceiveCapacity);
+}
+
+SerialLink::~SerialLink()
+{
+    closePort();
+}
+
+void SerialLink::setPort(const PortId &port)
+{
+    m_id = port;
+}
+
+bool SerialLink::portOpen() const
+{
+    return m_port && m_port->isOpen();
+}
+
+bool SerialLink::setPortOpen(bool open)
+{
+    if (!open) {
+        closePort();
+        return true;
+    }
+    if (portOpen())
+        return true;
+    auto *fresh = new QSerialPort(this);
+    if (std::optional<QString> why = openPort(fresh, m_id)) {
+        delete fresh;
+        m_failure = *why;
+        return false;
+    }
+    m_port = fresh;
+    m_failed = false;
+    m_failure.clear();
+    return true;
+}
+
+std::optional<QString> SerialLink::openPort(QSerialPort *port, const PortId &id)
+{
+    QScopedValueRollback quiet(m_configuring, m_configuring + 1);
+    port->setPortName(id.device);
+    port->setBaudRate(m_settings.baudRate);
+    port->setDataBits(m_settings.dataBits);
+    port->setParity(m_settings.parity);
+    port->setStopBits(m_settings.stopBits);
+    port->setFlowControl(QSerialPort::NoFlowControl);
+    connect(port, &QSerialPort::readyRead, this, [this, port] { takeArrived(port); });
+    connect(port, &QSerialPort::errorOccurred, this,
+            [this, port](QSerialPort::SerialPortError error) { handleError(port, error); });
+    if (!port->open(QIODevice::ReadWrite))
+        return LinkMessages::openFailed(id, port->error(), port->errorString());
+    // A line without modem control (a pseudo-terminal, some USB adapters) refuses DTR and RTS
+    // with "Inappropriate ioctl for device"; it still carries data, so that is no fault.
+    port->setDataTerminalReady(true);
+    port->setRequestToSend(false);
+    port->clearError();
+    return std::nullopt;
+}
+
+void SerialLink::closePort()
+{
+    if (!m_port)
+        return;
+    QSerialPort *port = std::exchange(m_port, nullptr);
+    port->disconnect(this);
+    if (port->isOpen()) {
+        // Hand what is still queued to the driver before the device goes.
+        port->flush();
+        port->close();
+    }
+    port->deleteLater();
+}
+
+bool SerialLink::output(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return true;
+    if (!portOpen())
+        return false;
+    const qint64 written = m_port->write(bytes);
+    if (written != bytes.size()) {
+        fail(LinkMessages::writeFailed(m_id, m_port->errorString()));
+        return false;
+    }
+    m_port->flush();
+    return true;
+}
+
+QByteArray SerialLink::input()
+{
+    QByteArray taken = m_received;
+    m_received.clear();
+    m_received.reserve(kReceiveCapacity);
+    return taken;
+}
+
+qint64 SerialLink::takeLostCount()
+{
+    return std::exchange(m_lost, 0);
+}
+
+void SerialLink::takeArrived(QSerialPort *source)
+{
+    const QByteArray chunk = source->readAll();
+    if (chunk.isEmpty())
+        return;
+    const qsizetype room = kReceiveCapacity - m_received.size();
+    const qsizetype kept = std::min(room, chunk.size());
+    m_received.append(chunk.constData(), kept);
+    m_lost += chunk.size() - kept;
+    emit bytesArrived();
+}
+
+void SerialLink::handleError(QSerialPort *source, QSerialPort::SerialPortError error)
+{
+    // open() announces NoError when it clears the last error.
+    if (error == QSerialPort::NoError || m_configuring > 0 || source != m_port || m_failed)
+        return;
+    // Raised by lines without modem control; reading and writing still work there.
+    if (error == QSerialPort::UnsupportedOperationError) {
+        source->clearError();
+        return;
+    }
+    const QString cause = source->errorString();
+    if (error == QSerialPort::WriteError)
+        fail(LinkMessages::writeFailed(m_id, cause));
+    else
+        fail(LinkMessages::lineLost(m_id, cause));
+}
+
+void SerialLink::fail(const QString &message)
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    m_failure = message;
+    // Closing at the first fault matters: a port whose device vanished keeps raising errors, and
+    // spinning a core, for as long as it stays open. Bytes received before the fault stay in the
+    // receive buffer.
+    if (m_port)
+        takeArrived(m_port);
+    closePort();
+    // Reported from the event loop, so that whoever is sending or reading finishes first.
+    QMetaObject::invokeMethod(
+        this, [this, message] { emit lineFailed(message); }, Qt::QueuedConnection);
+}
+
+std::optional<QString> SerialLink::applySettings(const LinkSettings &settings)
+{
+    if (!portOpen()) {
+        m_settings = settings;
+        return std::nullopt;
+    }
+    QScopedValueRollback quiet(m_configuring, m_configuring + 1);
+    const bool ok = m_port->setBaudRate(settings.baudRate) && m_port->setDataBits(settings.dataBits)
+        && m_port->setParity(settings.parity) && m_port->setStopBits(settings.stopBits);
+    if (!ok) {
+        const QString cause = m_port->errorString();
+        m_port->setBaudRate(m_settings.baudRate);
+        m_port->setDataBits(m_settings.dataBits);
+        m_port->setParity(m_settings.parity);
+        m_port->setStopBits(m_settings.stopBits);
+        m_port->clearError();
+        return cause;
+    }
+    m_settings = settings;
+    return std::nullopt;
+}
+
+std::optional<QString> SerialLink::switchPort(const PortId &port)
+{
+    if (port == m_id && portOpen())
+        return std::nullopt;
+    auto *fresh = new QSerialPort(this);
+    if (std::optional<QString> why = openPort(fresh, port)) {
+        delete fresh;
+        return why;
+    }
+    if (m_port)
+        takeArrived(m_port);
+    closePort();
+    m_port = fresh;
+    m_id = port;
+    m_failed = false;
+    return std::nullopt;
+}

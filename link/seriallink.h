@@ -1,0 +1,75 @@
+#pragma once
+
+#include "link/linksettings.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+
+#include <optional>
+
+// The program's one serial line. It owns the port, keeps every received byte in its own receive
+// buffer until it is taken, and turns the port's faults into one report each.
+class SerialLink : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The receive buffer holds this much; what arrives while it is full is counted as lost.
+    static constexpr qsizetype kReceiveCapacity = 64 * 1024;
+
+    explicit SerialLink(QObject *parent = nullptr);
+    ~SerialLink() override;
+
+    PortId port() const { return m_id; }
+    void setPort(const PortId &port);
+    LinkSettings settings() const { return m_settings; }
+
+    // Opening uses the current port and settings; on failure failureMessage() says why, in words
+    // for the user. Closing releases the device and its lock at once.
+    bool setPortOpen(bool open);
+    bool portOpen() const;
+    QString failureMessage() const { return m_failure; }
+
+    // Sends the bytes in order; an empty array sends nothing. A failed write is reported through
+    // lineFailed and gives false.
+    bool output(const QByteArray &bytes);
+
+    qsizetype inBufferCount() const { return m_received.size(); }
+
+    // Every waiting byte, in arrival order; the receive buffer is empty afterwards.
+    QByteArray input();
+
+    // Bytes that did not fit into the receive buffer since the last call.
+    qint64 takeLostCount();
+
+    // Changes the open line in place. When the port refuses, the line keeps its old settings and
+    // the system's reason is returned.
+    std::optional<QString> applySettings(const LinkSettings &settings);
+
+    // Opens the new port with the current settings and only then closes the old one, so a port
+    // that cannot be opened leaves the line as it was. Gives the user's message on failure.
+    std::optional<QString> switchPort(const PortId &port);
+
+signals:
+    void bytesArrived();
+    // The line broke (device unplugged, write refused). The port is already closed; sent once.
+    void lineFailed(const QString &message);
+
+private:
+    std::optional<QString> openPort(QSerialPort *port, const PortId &id);
+    void takeArrived(QSerialPort *source);
+    void handleError(QSerialPort *source, QSerialPort::SerialPortError error);
+    void fail(const QString &message);
+    void closePort();
+
+    QSerialPort *m_port = nullptr;
+    PortId m_id;
+    LinkSettings m_settings;
+    QByteArray m_received;
+    qint64 m_lost = 0;
+    // Errors raised while we open or reconfigure the port are answered through return values.
+    int m_configuring = 0;
+    bool m_failed = false;
+    QString m_failure;
+};

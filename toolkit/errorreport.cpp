@@ -1,0 +1,43 @@
+#include "toolkit/errorreport.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+
+namespace {
+
+QString title()
+{
+    return QCoreApplication::translate("ErrorReport", "Recepcion Serial");
+}
+
+void toStandardError(const QString &severity, const QString &message)
+{
+    const QByteArray text = (severity + QLatin1String(": ") + message + QLatin1Char('\n')).toLocal8Bit();
+    std::fputs(text.constData(), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+namespace ErrorReport {
+
+void fatal(QWidget *parent, const QString &message)
+{
+    toStandardError(QCoreApplication::translate("ErrorReport", "Error"), message);
+    QMessageBox box(QMessageBox::Critical, title(), message, QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("fatalError"));
+    box.exec();
+}
+
+void warning(QWidget *parent, const QString &message)
+{
+    toStandardError(QCoreApplication::translate("ErrorReport", "Aviso"), message);
+    auto *box = new QMessageBox(QMessageBox::Warning, title(), message, QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("warning"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+} // namespace ErrorReport

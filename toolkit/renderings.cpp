@@ -1,0 +1,34 @@
+#include "toolkit/renderings.h"
+
+namespace Renderings {
+
+QString decimal(quint8 value)
+{
+    return QString::number(uint(value), 10);
+}
+
+QString hexadecimal(quint8 value)
+{
+    return QString::number(uint(value), 16).toUpper();
+}
+
+QString octal(quint8 value)
+{
+    return QString::number(uint(value), 8);
+}
+
+QString binary(quint8 value)
+{
+    return QString::number(uint(value), 2).rightJustified(8, QLatin1Char('0'));
+}
+
+std::optional<quint8> fromDecimal(const QString &text)
+{
+    bool ok = false;
+    const uint value = text.trimmed().toUInt(&ok, 10);
+    if (!ok || value > 0xFF)
+        return std::nullopt;
+    return quint8(value);
+}
+
+} // namespace Renderings

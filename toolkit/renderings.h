@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// A byte value written out in the bases the receive fields show: digits only, upper-case hex,
+// no prefixes; only the binary form keeps its leading zeros, as eight digits.
+namespace Renderings {
+
+QString decimal(quint8 value);
+QString hexadecimal(quint8 value);
+QString octal(quint8 value);
+QString binary(quint8 value);
+
+// The byte that a decimal field holds, or nothing when its text is not a number from 0 to 255.
+std::optional<quint8> fromDecimal(const QString &text);
+
+} // namespace Renderings

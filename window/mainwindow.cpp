@@ -1,0 +1,181 @@
+#include "window/mainwindow.h"
+
+#include "link/linkmessages.h"
+#include "link/seriallink.h"
+#include "toolkit/classicfont.h"
+#include "toolkit/errorreport.h"
+#include "toolkit/eventpump.h"
+#include "toolkit/twips.h"
+#include "window/portoptionspanel.h"
+#include "window/receiveexchange.h"
+#include "window/receivepanel.h"
+#include "window/sendbox.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+MainWindow::MainWindow(QWidget *parent)
+    : QWidget(parent)
+    , m_link(new SerialLink(this))
+    , m_pump(new EventPump(this))
+    , m_receive(new ReceivePanel(this))
+    , m_send(new SendBox(this))
+    , m_options(new PortOptionsPanel(this))
+    , m_optionsLogic(*m_link)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(tr("Recepcion Serial       por        Brenvask"));
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/recepcion-serial-16.png"), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/recepcion-serial-32.png"), QSize(32, 32));
+    setWindowIcon(icon);
+    setFont(classicFont(8));
+    // Every control sits at a fixed place; a larger window only shows more empty space.
+    resize(Twips::size(6420, 3360));
+    buildOwnControls();
+    chainFocus();
+
+    connect(m_send, &SendBox::sendRequested, this, &MainWindow::send);
+    connect(m_send, &SendBox::unsendable, this,
+            [this](const QString &message) { ErrorReport::warning(this, message); });
+    connect(m_options, &PortOptionsPanel::chosen, this, &MainWindow::applyOption);
+    connect(m_link, &SerialLink::lineFailed, this, &MainWindow::lineFailed);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildOwnControls()
+{
+    m_exit = new QPushButton(tr("Salir"), this);
+    m_exit->setObjectName(QStringLiteral("Command1"));
+    m_exit->setGeometry(Twips::rect(2520, 600, 1335, 375));
+    connect(m_exit, &QPushButton::clicked, this, [this] { endProgram(0); });
+
+    m_receiveButton = new QPushButton(tr("Recibir"), this);
+    m_receiveButton->setObjectName(QStringLiteral("Command2"));
+    m_receiveButton->setGeometry(Twips::rect(2520, 120, 1335, 375));
+    connect(m_receiveButton, &QPushButton::clicked, this, &MainWindow::receive);
+
+    auto *hint = new QLabel(tr("Precione Recibir para ver los datos del Buffer de recepcion Antes "
+                               "Elija las opcionesdel puerto"),
+                            this);
+    hint->setObjectName(QStringLiteral("Label11"));
+    hint->setGeometry(Twips::rect(2520, 1080, 1455, 1335));
+    hint->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    hint->setWordWrap(true);
+
+    auto *rule = new QFrame(this);
+    rule->setObjectName(QStringLiteral("Line1"));
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+    rule->setGeometry(Twips::toPixels(120), Twips::toPixels(2520) - 1,
+                      Twips::toPixels(6120 - 120) + 1, 2);
+
+    auto *picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("Picture1"));
+    picture->setPixmap(QPixmap(QStringLiteral(":/recepcion-serial-32.png")));
+    picture->setGeometry(Twips::rect(960, 2640, 480, 480));
+    picture->setFocusPolicy(Qt::StrongFocus);
+    picture->setAccessibleName(tr("Icono del programa"));
+    m_picture = picture;
+}
+
+void MainWindow::chainFocus()
+{
+    using Option = PortOptionsPanel::Option;
+    const QList<QWidget *> chain = {
+        m_exit,
+        m_receiveButton,
+        m_receive->decimalField(),
+        m_receive->hexadecimalField(),
+        m_receive->binaryField(),
+        m_receive->octalField(),
+        m_options->list(Option::StopBits),
+        m_options->list(Option::DataBits),
+        m_options->list(Option::Parity),
+        m_options->list(Option::Speed),
+        m_options->list(Option::Port),
+        m_receive->asciiField(),
+        m_send->button(),
+        m_send->field(),
+        m_picture,
+    };
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+bool MainWindow::load()
+{
+    if (m_link->setPortOpen(true))
+        return true;
+    ErrorReport::fatal(nullptr, m_link->failureMessage());
+    m_pump->endProgram(1);
+    return false;
+}
+
+void MainWindow::showCentred()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    m_exit->setFocus();
+    show();
+    activateWindow();
+    m_exit->setFocus();
+}
+
+void MainWindow::receive()
+{
+    const std::optional<QByteArray> reply = ReceiveExchange(*m_link, *m_pump).run();
+    if (!reply)
+        return;
+    m_receive->showReply(*reply);
+    if (const qint64 lost = m_link->takeLostCount())
+        ErrorReport::warning(this, LinkMessages::bytesLost(lost, SerialLink::kReceiveCapacity));
+}
+
+void MainWindow::send(const QByteArray &bytes)
+{
+    m_link->output(bytes);
+}
+
+void MainWindow::applyOption(PortOptionsPanel::Option option, const QString &text)
+{
+    if (const std::optional<QString> refused = m_optionsLogic.apply(option, text)) {
+        m_options->revert(option);
+        ErrorReport::warning(this, *refused);
+        return;
+    }
+    m_options->accept(option);
+}
+
+void MainWindow::lineFailed(const QString &message)
+{
+    if (m_pump->ending())
+        return;
+    ErrorReport::fatal(this, message);
+    endProgram(1);
+}
+
+void MainWindow::endProgram(int status)
+{
+    m_link->setPortOpen(false);
+    m_pump->endProgram(status);
+    hide();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!m_pump->ending())
+        endProgram(0);
+    event->accept();
+}

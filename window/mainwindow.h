@@ -1,0 +1,55 @@
+#pragma once
+
+#include "window/portoptions.h"
+
+#include <QWidget>
+
+class EventPump;
+class PortOptionsPanel;
+class QPushButton;
+class ReceivePanel;
+class SendBox;
+class SerialLink;
+
+// The program's one window. It owns the serial line for its whole life: the line opens when the
+// window loads and closes when the program ends.
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Opens the line. When it cannot, the user is told why and the program is to end with
+    // status 1; the window is never shown then.
+    bool load();
+
+    // First showing: centred on the screen, focus on "Salir".
+    void showCentred();
+
+    SerialLink &link() const { return *m_link; }
+    EventPump &pump() const { return *m_pump; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void receive();
+    void send(const QByteArray &bytes);
+    void applyOption(PortOptionsPanel::Option option, const QString &text);
+    void lineFailed(const QString &message);
+    void endProgram(int status);
+    void buildOwnControls();
+    void chainFocus();
+
+    SerialLink *m_link;
+    EventPump *m_pump;
+    ReceivePanel *m_receive;
+    SendBox *m_send;
+    PortOptionsPanel *m_options;
+    PortOptions m_optionsLogic;
+    QPushButton *m_exit = nullptr;
+    QPushButton *m_receiveButton = nullptr;
+    QWidget *m_picture = nullptr;
+};

@@ -1,0 +1,92 @@
+#include "window/portoptions.h"
+
+#include "link/linkmessages.h"
+#include "link/portnames.h"
+#include "link/seriallink.h"
+
+using Option = PortOptionsPanel::Option;
+
+PortOptions::PortOptions(SerialLink &link)
+    : m_link(link)
+{
+}
+
+std::optional<QString> PortOptions::apply(Option option, const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    if (option == Option::Port)
+        return applyPort(text);
+    return applySetting(option, text);
+}
+
+std::optional<QString> PortOptions::applyPort(const QString &text)
+{
+    const std::optional<PortId> port = PortNames::fromText(text);
+    if (!port) {
+        return tr("«%1» no nombra ningún puerto. Escriba «Com» y un número desde 1 (por ejemplo "
+                  "«Com 2»), o el nombre de un dispositivo (por ejemplo /dev/ttyUSB0 o COM5).\n"
+                  "El puerto sigue siendo %2.")
+            .arg(text.trimmed(), m_link.port().name);
+    }
+    if (std::optional<QString> why = m_link.switchPort(*port))
+        return *why + QLatin1Char('\n') + tr("El puerto sigue siendo %1.").arg(m_link.port().name);
+    return std::nullopt;
+}
+
+std::optional<QString> PortOptions::applySetting(Option option, const QString &text)
+{
+    LinkSettings settings = m_link.settings();
+    QString setting;
+    QString unusable;
+    const QString value = text.trimmed();
+    switch (option) {
+    case Option::Speed:
+        if (const auto v = LinkSettingsText::baudRate(value)) {
+            settings.baudRate = *v;
+            setting = tr("la velocidad de %1 bit/s").arg(*v);
+        } else {
+            unusable = tr("«%1» no es una velocidad. Escriba un número entero de bits por segundo, "
+                          "por ejemplo 9600 o 115200.")
+                           .arg(value);
+        }
+        break;
+    case Option::Parity:
+        if (const auto v = LinkSettingsText::parity(value)) {
+            settings.parity = *v;
+            setting = tr("la paridad «%1»").arg(value);
+        } else {
+            unusable = tr("«%1» no es una paridad. Elija «Sin Paridad», «Paridad Par» o "
+                          "«Paridad Impar».")
+                           .arg(value);
+        }
+        break;
+    case Option::DataBits:
+        if (const auto v = LinkSettingsText::dataBits(value)) {
+            settings.dataBits = *v;
+            setting = tr("%1 bits de datos").arg(int(*v));
+        } else {
+            unusable = tr("«%1» no es un número de bits de datos. Escriba de 5 a 8, por ejemplo "
+                          "«8 Datos».")
+                           .arg(value);
+        }
+        break;
+    case Option::StopBits:
+        if (const auto v = LinkSettingsText::stopBits(value)) {
+            settings.stopBits = *v;
+            setting = tr("%1 bits de parada").arg(int(*v));
+        } else {
+            unusable = tr("«%1» no es un número de bits de parada. Escriba 1 o 2, por ejemplo "
+                          "«1 Bit».")
+                           .arg(value);
+        }
+        break;
+    case Option::Port:
+        break;
+    }
+    if (!unusable.isEmpty())
+        return unusable + QLatin1Char('\n') + tr("El puerto sigue con la configuración anterior.");
+    if (const std::optional<QString> cause = m_link.applySettings(settings))
+        return LinkMessages::settingRefused(m_link.port(), setting, *cause);
+    return std::nullopt;
+}

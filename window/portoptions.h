@@ -1,0 +1,29 @@
+#pragma once
+
+#include "window/portoptionspanel.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <optional>
+
+class SerialLink;
+
+// Applies a choice of the port options to the open line. A choice that cannot be used leaves the
+// line exactly as it was and comes back as the message for the user.
+class PortOptions
+{
+    Q_DECLARE_TR_FUNCTIONS(PortOptions)
+
+public:
+    explicit PortOptions(SerialLink &link);
+
+    // An empty text keeps the current setting.
+    std::optional<QString> apply(PortOptionsPanel::Option option, const QString &text);
+
+private:
+    std::optional<QString> applyPort(const QString &text);
+    std::optional<QString> applySetting(PortOptionsPanel::Option option, const QString &text);
+
+    SerialLink &m_link;
+};

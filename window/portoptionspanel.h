@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QGroupBox>
+
+#include <array>
+
+class QComboBox;
+
+// The "Opciones de Puerto" panel: five editable lists naming a port, a speed, a parity, data bits
+// and stop bits. It only shows and collects choices; applying them is someone else's job.
+class PortOptionsPanel : public QGroupBox
+{
+    Q_OBJECT
+
+public:
+    enum class Option { Port, Speed, Parity, DataBits, StopBits };
+
+    explicit PortOptionsPanel(QWidget *parent = nullptr);
+
+    QComboBox *list(Option option) const;
+
+    // The choice was taken: it becomes what the list goes back to after a refused one.
+    void accept(Option option);
+    // The choice was refused: the list shows again what it showed before.
+    void revert(Option option);
+
+signals:
+    // The user picked an entry, or typed a value and pressed Enter or left the list.
+    void chosen(PortOptionsPanel::Option option, const QString &text);
+
+private:
+    struct Row
+    {
+        QComboBox *list = nullptr;
+        QString accepted;
+    };
+
+    void addRow(Option option, const char *labelName, const QString &caption, int labelTop,
+                const char *listName, int listTop, const QStringList &entries);
+    void offer(Option option);
+
+    std::array<Row, 5> m_rows;
+};

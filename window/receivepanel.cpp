@@ -1,0 +1,59 @@
+#include "window/receivepanel.h"
+
+#include "link/linktext.h"
+#include "toolkit/renderings.h"
+#include "toolkit/twips.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include <limits>
+
+namespace {
+
+constexpr int kLabelLeft = 120;
+constexpr int kLabelHeight = 255;
+constexpr int kFieldLeft = 1200;
+constexpr int kFieldWidth = 855;
+constexpr int kFieldHeight = 285;
+
+} // namespace
+
+ReceivePanel::ReceivePanel(QWidget *parent)
+    : QGroupBox(tr("Recepcion"), parent)
+{
+    setObjectName(QStringLiteral("Frame1"));
+    setGeometry(Twips::rect(120, 120, 2295, 2175));
+    m_decimal = addRow("Label1", tr("Decimal"), "Text1", 615, 240);
+    m_hexadecimal = addRow("Label2", tr("Hexadecimal"), "Text2", 975, 600);
+    m_binary = addRow("Label3", tr("Binario"), "Text3", 615, 960);
+    m_octal = addRow("Label4", tr("Octal"), "Text4", 615, 1320);
+    m_ascii = addRow("Label10", tr("Ascii"), "Text5", 615, 1680);
+}
+
+QLineEdit *ReceivePanel::addRow(const char *labelName, const QString &caption,
+                                const char *fieldName, int labelWidth, int top)
+{
+    auto *label = new QLabel(caption, this);
+    label->setObjectName(QLatin1String(labelName));
+    label->setGeometry(Twips::rect(kLabelLeft, top, labelWidth, kLabelHeight));
+    auto *field = new QLineEdit(this);
+    field->setObjectName(QLatin1String(fieldName));
+    field->setGeometry(Twips::rect(kFieldLeft, top, kFieldWidth, kFieldHeight));
+    // A reply can be longer than QLineEdit's default limit of 32767 characters; none is cut.
+    field->setMaxLength(std::numeric_limits<int>::max());
+    field->setAccessibleName(caption);
+    label->setBuddy(field);
+    return field;
+}
+
+void ReceivePanel::showReply(const QByteArray &reply)
+{
+    m_decimal->setText(Renderings::decimal(quint8(reply.front())));
+    // The decimal field just received its value, so its text always reads back as a byte.
+    const quint8 first = Renderings::fromDecimal(m_decimal->text()).value_or(0);
+    m_hexadecimal->setText(Renderings::hexadecimal(first));
+    m_binary->setText(Renderings::binary(first));
+    m_octal->setText(Renderings::octal(first));
+    m_ascii->setText(LinkText::fromBytes(reply));
+}

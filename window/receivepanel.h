@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QGroupBox>
+
+class QLabel;
+class QLineEdit;
+
+// The "Recepcion" panel: the first byte of a reply in four bases, and the whole reply as text.
+class ReceivePanel : public QGroupBox
+{
+    Q_OBJECT
+
+public:
+    explicit ReceivePanel(QWidget *parent = nullptr);
+
+    // Fills the fields from a reply (never empty). The other bases are computed from what the
+    // decimal field then holds.
+    void showReply(const QByteArray &reply);
+
+    QLineEdit *decimalField() const { return m_decimal; }
+    QLineEdit *hexadecimalField() const { return m_hexadecimal; }
+    QLineEdit *binaryField() const { return m_binary; }
+    QLineEdit *octalField() const { return m_octal; }
+    QLineEdit *asciiField() const { return m_ascii; }
+
+private:
+    QLineEdit *addRow(const char *labelName, const QString &caption, const char *fieldName,
+                      int labelWidth, int top);
+
+    QLineEdit *m_decimal;
+    QLineEdit *m_hexadecimal;
+    QLineEdit *m_binary;
+    QLineEdit *m_octal;
+    QLineEdit *m_ascii;
+};
