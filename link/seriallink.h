@@ -40,7 +40,8 @@ public:
     // Every waiting byte, in arrival order; the receive buffer is empty afterwards.
     QByteArray input();
 
-    // Bytes that did not fit into the receive buffer since the last call.
+    // Bytes that did not fit into the receive buffer since the last take.
+    qint64 lostCount() const { return m_lost; }
     qint64 takeLostCount();
 
     // Changes the open line in place. When the port refuses, the line keeps its old settings and

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "link/seriallink.h"
+#include "ptydevice.h"
+#include "toolkit/eventpump.h"
+#include "window/mainwindow.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+
+// A loaded window whose port 1 is a fresh pseudo-terminal played by the test.
+struct WindowFixture
+{
+    PtyDevice device;
+    std::unique_ptr<MainWindow> form;
+
+    bool start()
+    {
+        if (!device.isValid())
+            return false;
+        qputenv("RECEPCION_COM1", device.path().toLocal8Bit());
+        form = std::make_unique<MainWindow>();
+        if (!form->load())
+            return false;
+        form->showCentred();
+        // A waiting exchange holds the test inside its event loop; should the awaited thing
+        // never come, ending the program unwinds it, and the test's own checks then fail.
+        QTimer::singleShot(std::chrono::seconds(60), form.get(), [this] {
+            qWarning("the watchdog ended a wait that never finished");
+            form->close();
+        });
+        return true;
+    }
+
+    QLineEdit *field(const char *name) const { return form->findChild<QLineEdit *>(name); }
+    QString text(const char *name) const { return field(name)->text(); }
+    QPushButton *button(const char *name) const { return form->findChild<QPushButton *>(name); }
+
+    // A click delivered by the event loop, as the user's own: the handler runs, and may wait,
+    // inside whatever loop delivers it.
+    void press(const char *name) const
+    {
+        QMetaObject::invokeMethod(button(name), &QPushButton::click, Qt::QueuedConnection);
+    }
+
+    // Message boxes of the window that are open right now.
+    QList<QMessageBox *> openMessages() const
+    {
+        QList<QMessageBox *> open;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+                open.append(box);
+        }
+        return open;
+    }
+};
+
+// Answers every modal message box that comes up while it lives, keeping their texts.
+class MessageCatcher : public QObject
+{
+public:
+    MessageCatcher()
+    {
+        m_timer.setInterval(std::chrono::milliseconds(10));
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { answer(); });
+        m_timer.start();
+    }
+    QStringList texts;
+
+private:
+    void answer()
+    {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            texts.append(box->text());
+            box->accept();
+        }
+    }
+    QTimer m_timer;
+};
