@@ -72,14 +72,21 @@ public:
         m_timer.start();
     }
     QStringList texts;
+    // Whether any other window was on screen while a message was up.
+    bool otherWindowShown = false;
 
 private:
     void answer()
     {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            texts.append(box->text());
-            box->accept();
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        texts.append(box->text());
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w != box && w->isVisible())
+                otherWindowShown = true;
         }
+        box->accept();
     }
     QTimer m_timer;
 };

@@ -1,0 +1,225 @@
+// The window itself: where every control stands, the focus, and how the program starts and ends.
+#include "toolkit/twips.h"
+#include "window/program.h"
+#include "windowfixture.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void controlsStandAtTheirPlaces_data();
+    void controlsStandAtTheirPlaces();
+    void captionsAndAccessibleNames_data();
+    void captionsAndAccessibleNames();
+    void startsCentredWithFocusOnSalir();
+    void spaceOnSalirEndsTheProgram();
+    void tabWalksEveryField();
+    void openFailureEndsBeforeAnyWindow_data();
+    void openFailureEndsBeforeAnyWindow();
+};
+
+void TestWindow::controlsStandAtTheirPlaces_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("twips");
+
+    const auto row = [](const char *name, int l, int t, int w, int h) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QRect(l, t, w, h);
+    };
+    row("Command1", 2520, 600, 1335, 375);
+    row("Command2", 2520, 120, 1335, 375);
+    row("Label11", 2520, 1080, 1455, 1335);
+    row("Picture1", 960, 2640, 480, 480);
+    row("Frame1", 120, 120, 2295, 2175);
+    row("Label1", 120, 240, 615, 255);
+    row("Text1", 1200, 240, 855, 285);
+    row("Label2", 120, 600, 975, 255);
+    row("Text2", 1200, 600, 855, 285);
+    row("Label3", 120, 960, 615, 255);
+    row("Text3", 1200, 960, 855, 285);
+    row("Label4", 120, 1320, 615, 255);
+    row("Text4", 1200, 1320, 855, 285);
+    row("Label10", 120, 1680, 615, 255);
+    row("Text5", 1200, 1680, 855, 285);
+    row("Command3", 2280, 2640, 1455, 375);
+    row("Text6", 4080, 2640, 495, 375);
+    row("Frame2", 4080, 120, 2175, 2175);
+    row("Label6", 120, 360, 855, 255);
+    row("Combo5", 960, 240, 1095, 315);
+    row("Label5", 120, 720, 855, 255);
+    row("Combo1", 960, 600, 1095, 315);
+    row("Label7", 120, 1080, 855, 255);
+    row("Combo2", 960, 960, 1095, 315);
+    row("Label8", 120, 1440, 855, 255);
+    row("Combo3", 960, 1320, 1095, 315);
+    row("Label9", 120, 1800, 855, 255);
+    row("Combo4", 960, 1680, 1095, 315);
+}
+
+void TestWindow::controlsStandAtTheirPlaces()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, twips);
+    WindowFixture w;
+    QVERIFY2(w.start(), qPrintable(w.device.errorString()));
+    QCOMPARE(w.form->size(), Twips::size(6420, 3360));
+
+    auto *control = w.form->findChild<QWidget *>(name);
+    QVERIFY2(control, qPrintable(name));
+    const QRect expected = Twips::rect(twips.x(), twips.y(), twips.width(), twips.height());
+    QCOMPARE(control->geometry(), expected);
+
+    // The layout is fixed: a larger window leaves every control where it was.
+    w.form->resize(w.form->size() * 2);
+    QTRY_VERIFY2(w.form->size() == Twips::size(6420, 3360) * 2, "waited for the resize");
+    QCOMPARE(control->geometry(), expected);
+}
+
+void TestWindow::captionsAndAccessibleNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("accessibleName");
+
+    QTest::newRow("Salir") << "Command1" << "Salir" << "";
+    QTest::newRow("Recibir") << "Command2" << "Recibir" << "";
+    QTest::newRow("Enviar") << "Command3" << "Enviar" << "";
+    QTest::newRow("hint") << "Label11"
+                          << "Precione Recibir para ver los datos del Buffer de recepcion Antes "
+                             "Elija las opcionesdel puerto"
+                          << "";
+    QTest::newRow("receive panel") << "Frame1" << "Recepcion" << "";
+    QTest::newRow("options panel") << "Frame2" << "Opciones de Puerto" << "";
+    QTest::newRow("Decimal") << "Text1" << "" << "Decimal";
+    QTest::newRow("Hexadecimal") << "Text2" << "" << "Hexadecimal";
+    QTest::newRow("Binario") << "Text3" << "" << "Binario";
+    QTest::newRow("Octal") << "Text4" << "" << "Octal";
+    QTest::newRow("Ascii") << "Text5" << "" << "Ascii";
+    QTest::newRow("send box") << "Text6" << "" << "Carácter a enviar";
+    QTest::newRow("Com") << "Combo5" << "" << "Com";
+    QTest::newRow("Velocidad") << "Combo1" << "" << "Velocidad";
+    QTest::newRow("Paridad") << "Combo2" << "" << "Paridad";
+    QTest::newRow("Datos") << "Combo3" << "" << "Datos";
+    QTest::newRow("Parada") << "Combo4" << "" << "Parada";
+}
+
+void TestWindow::captionsAndAccessibleNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QString, accessibleName);
+    WindowFixture w;
+    QVERIFY2(w.start(), qPrintable(w.device.errorString()));
+    QCOMPARE(w.form->windowTitle(), "Recepcion Serial       por        Brenvask");
+
+    auto *control = w.form->findChild<QWidget *>(name);
+    QVERIFY2(control, qPrintable(name));
+    if (auto *button = qobject_cast<QPushButton *>(control))
+        QCOMPARE(button->text(), caption);
+    else if (auto *label = qobject_cast<QLabel *>(control))
+        QCOMPARE(label->text(), caption);
+    else if (auto *frame = qobject_cast<QGroupBox *>(control))
+        QCOMPARE(frame->title(), caption);
+    else if (auto *field = qobject_cast<QLineEdit *>(control))
+        QVERIFY2(field->text().isEmpty(), "every field starts empty");
+    else if (auto *list = qobject_cast<QComboBox *>(control))
+        QVERIFY2(list->currentIndex() == -1 && list->currentText().isEmpty(), "no entry is chosen");
+    if (!accessibleName.isEmpty())
+        QCOMPARE(control->accessibleName(), accessibleName);
+}
+
+void TestWindow::startsCentredWithFocusOnSalir()
+{
+    WindowFixture w;
+    QVERIFY2(w.start(), qPrintable(w.device.errorString()));
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    QTRY_VERIFY2(QApplication::focusWidget() == w.button("Command1"), "waited for the focus on Salir");
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // The window is placed before it has a frame; the frame's border may shift it by its width.
+    const QPoint offset = w.form->geometry().center() - screen.center();
+    const int border = w.form->frameGeometry().width() - w.form->width();
+    QVERIFY2(qAbs(offset.x()) <= border + 1 && qAbs(offset.y()) <= border + 1,
+             qPrintable(QStringLiteral("%1 px off centre").arg(offset.manhattanLength())));
+}
+
+void TestWindow::spaceOnSalirEndsTheProgram()
+{
+    WindowFixture w;
+    QVERIFY2(w.start(), qPrintable(w.device.errorString()));
+    QSignalSpy ended(&w.form->pump(), &EventPump::programEnded);
+    QVERIFY(ended.isValid());
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    QTRY_VERIFY2(QApplication::focusWidget() == w.button("Command1"), "waited for the focus on Salir");
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTRY_VERIFY2(ended.size() == 1, "waited for the program to end");
+    QCOMPARE(ended.at(0).at(0).toInt(), 0);
+    QVERIFY(!w.form->link().portOpen());
+}
+
+void TestWindow::tabWalksEveryField()
+{
+    WindowFixture w;
+    QVERIFY2(w.start(), qPrintable(w.device.errorString()));
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    QTRY_VERIFY2(QApplication::focusWidget() == w.button("Command1"), "waited for the focus on Salir");
+
+    const QStringList walk = {"Command2", "Text1", "Text2", "Text3", "Text4", "Combo4",
+                              "Combo3", "Combo2", "Combo1", "Combo5", "Text5", "Command3",
+                              "Text6", "Picture1", "Command1"};
+    for (const QString &next : walk) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focus = QApplication::focusWidget();
+        // An editable list takes the focus through its own line edit.
+        if (focus && qobject_cast<QComboBox *>(focus->parentWidget()))
+            focus = focus->parentWidget();
+        QVERIFY2(focus && focus->objectName() == next,
+                 qPrintable(QStringLiteral("expected %1, focus on %2")
+                                .arg(next, focus ? focus->objectName() : QStringLiteral("nothing"))));
+    }
+}
+
+void TestWindow::openFailureEndsBeforeAnyWindow_data()
+{
+    QTest::addColumn<bool>("heldByAnother");
+    QTest::addColumn<QStringList>("sayings");
+
+    QTest::newRow("no such device")
+        << false << QStringList{"Com 1", "/dev/recepcion-no-such-device", "no existe", "RECEPCION_COM1"};
+    QTest::newRow("held by another program")
+        << true << QStringList{"Com 1", "Otro programa está usando el puerto", "Cierre ese programa"};
+}
+
+void TestWindow::openFailureEndsBeforeAnyWindow()
+{
+    QFETCH(bool, heldByAnother);
+    QFETCH(QStringList, sayings);
+    PtyDevice device;
+    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
+    QSerialPort holder(device.path());
+    if (heldByAnother) {
+        QVERIFY2(holder.open(QIODevice::ReadWrite), qPrintable(holder.errorString()));
+        qputenv("RECEPCION_COM1", device.path().toLocal8Bit());
+        sayings.append(device.path());
+    } else {
+        qputenv("RECEPCION_COM1", "/dev/recepcion-no-such-device");
+    }
+    MessageCatcher messages;
+
+    QCOMPARE(runProgram(), 1);
+    QCOMPARE(messages.texts.size(), 1);
+    for (const QString &saying : sayings)
+        QVERIFY2(messages.texts.at(0).contains(saying), qPrintable(messages.texts.at(0)));
+    QVERIFY2(!messages.otherWindowShown, "no window is shown before the error");
+}
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"
