@@ -195,5 +195,6 @@ std::optional<QString> SerialLink::switchPort(const PortId &port)
     m_port = fresh;
     m_id = port;
     m_failed = false;
+    m_failure.clear();
     return std::nullopt;
 }

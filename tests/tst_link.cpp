@@ -1,0 +1,480 @@
+// The serial line against a real pseudo-terminal, the test playing the device on its far side.
+#include "link/seriallink.h"
+#include "ptydevice.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kMissingDevice = QStringLiteral("/dev/recepcion-no-such-device");
+
+QByteArray allBytes()
+{
+    QByteArray bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes.append(char(b));
+    return bytes;
+}
+
+PortId com1(const PtyDevice &device)
+{
+    return PortId{QStringLiteral("Com 1"), device.path()};
+}
+
+// Whether a program other than the link could take the device right now.
+bool freeForOthers(const QString &path)
+{
+    QSerialPort other;
+    other.setPortName(path);
+    return other.open(QIODevice::ReadWrite);
+}
+
+// Lets the event loop make the given number of passes without waiting in any, so that whatever
+// was already on its way (a second report of one fault, say) has had its chance to arrive.
+void runEventPasses(int passes)
+{
+    for (int i = 0; i < passes; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TestLink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void openSetsTheLine_data();
+    void openSetsTheLine();
+    void outputSendsEveryByteInOrder();
+    void emptyOutputSendsNothing();
+    void inputTakesEverythingInOrder();
+    void overflowIsCounted();
+    void deviceGone();
+    void closeReleasesTheDevice_data();
+    void closeReleasesTheDevice();
+    void portHeldElsewhere();
+    void openFailure_data();
+    void openFailure();
+    void openWithoutPermission();
+    void applySettings_data();
+    void applySettings();
+    void switchPort();
+    void switchToMissingDevice();
+};
+
+void TestLink::cleanup()
+{
+    qunsetenv("RECEPCION_COM1");
+}
+
+void TestLink::openSetsTheLine_data()
+{
+    QTest::addColumn<bool>("chosenWhileClosed");
+    QTest::addColumn<uint>("speed");
+    QTest::addColumn<bool>("twoStopBits");
+
+    QTest::newRow("the program's defaults") << false << uint(B9600) << false;
+    QTest::newRow("settings chosen while closed") << true << uint(B4800) << true;
+}
+
+void TestLink::openSetsTheLine()
+{
+    QFETCH(bool, chosenWhileClosed);
+    PtyDevice device;
+    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
+    // Port 1 is read from the environment when the link is made.
+    qputenv("RECEPCION_COM1", device.path().toLocal8Bit());
+    SerialLink link;
+    QCOMPARE(link.port(), com1(device));
+    QSignalSpy failed(&link, &SerialLink::lineFailed);
+    QVERIFY(failed.isValid());
+    if (chosenWhileClosed) {
+        LinkSettings chosen;
+        chosen.baudRate = 4800;
+        chosen.stopBits = QSerialPort::TwoStop;
+        QCOMPARE(link.applySettings(chosen), std::nullopt);
+        QCOMPARE(link.settings(), chosen);
+    }
+
+    // A pseudo-terminal refuses DTR and RTS, as lines without modem control do: no fault.
+    QVERIFY2(link.setPortOpen(true), qPrintable(link.failureMessage()));
+    QVERIFY(link.portOpen());
+    QVERIFY(link.failureMessage().isEmpty());
+
+    const termios line = device.lineSettings();
+    QTEST(uint(cfgetospeed(&line)), "speed");
+    QTEST(uint(cfgetispeed(&line)), "speed");
+    QTEST(bool(line.c_cflag & CSTOPB), "twoStopBits");
+    // A pseudo-terminal always reads back 8 data bits and no parity, whatever the port asked for.
+    QCOMPARE(line.c_cflag & CSIZE, tcflag_t(CS8));
+    QVERIFY(!(line.c_cflag & PARENB));
+    QVERIFY(!(line.c_cflag & CRTSCTS));
+    QVERIFY(!(line.c_iflag & (IXON | IXOFF)));
+
+    // The refused DTR and RTS must not come back later as a lost line: the port still reads, and
+    // a report already queued would arrive within these passes.
+    device.write("!");
+    QTRY_VERIFY2(link.inBufferCount() == 1, "waited for a byte from the device");
+    runEventPasses(50);
+    QCOMPARE(failed.count(), 0);
+    QVERIFY(link.portOpen());
+}
+
+void TestLink::outputSendsEveryByteInOrder()
+{
+    PtyDevice device;
+    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
+    SerialLink link;
+    link.setPort(com1(device));
+    QVERIFY2(link.setPortOpen(true), qPrintable(link.failureMessage()));
+
+    const QByteArray bytes = allBytes();
+    QVERIFY(link.output(bytes));
+    QTRY_VERIFY2(device.received().size() >= bytes.size(), "waited for 256 bytes at the device");
+    QCOMPARE(device.received(), bytes);
+}
+
+void TestLink::emptyOutputSendsNothing()
+{
+    PtyDevice device;
+    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
+    SerialLink link;
+    link.setPort(com1(device));
+    QVERIFY2(link.setPortOpen(true), qPrintable(link.failureMessage()));
+
+    QVERIFY(link.output(QByteArray()));
+    QVERIFY(link.output("Z"));
+    QTRY_VERIFY2(!device.received().isEmpty(), "waited for the byte after the empty output");
+    QCOMPARE(device.received(), QByteArray("Z"));
+}
+
+void TestLink::inputTakesEverythingInOrder()
+{
+    PtyDevice device;
+    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
+    SerialLink link;
+    link.setPort(com1(device));
+    QVERIFY2(link.setPortOpen(true), qPrintable(link.failureMessage()));
+    QSignalSpy arrived(&link, &SerialLink::bytesArrived);
+    QVERIFY(arrived.isValid());
+
+    // Every value, NUL and the software handshake bytes among them, and then more NULs.
+    const QByteArray first = allBytes();
+    const QByteArray second("\0\0Z\0", 4);
+    device.write(first);
+    QTRY_VERIFY2(link.inBufferCount() == first.size(), "waited for the first piece");
+    device.write(second);
+    QTRY_VERIFY2(link.inBufferCount() == first.size() + second.size(), "waited for the second piece");
+    QVERIFY(arrived.count() >= 2);
+
+    QCOMPARE(link.input(), first + second);
+    QCOMPARE(link.inBufferCount(), 0);
+    QCOMPARE(link.input(), QByteArray());
+    QCOMPARE(link.lostCount(), 0);
+}
+
+void TestLink::overflowIsCounted()
+{
+    PtyDevice device;
+    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
+    SerialLink link;
+    link.setPort(com1(device));
+    QVERIFY2(link.setPortOpen(true), qPrintable(link.failureMessage()));
+
+    constexpr qsizetype kExtra = 1000;
+    // A piece that does not divide the capacity, so that the buffer fills in the middle of one.
+    constexpr qsizetype kPiece = 1000;
+    QByteArray flood(SerialLink::kReceiveCapacity + kExtra, Qt::Uninitialized);
+    for (qsizetype i = 0; i < flood.size(); ++i)
+        flood[i] = char(i % 251);
+
+    // The pseudo-terminal holds only a few kilobytes and the fixture's write waits until all of
+    // its bytes are in; the link reads in this same thread, so each piece goes only after the
+    // link has taken (or counted as lost) everything before it.
+    qsizetype sent = 0;
+    QTimer feeder;
+    connect(&feeder, &QTimer::timeout, this, [&] {
+        if (link.inBufferCount() + link.lostCount() < sent)
+            return;
+        const QByteArray piece = flood.mid(sent, kPiece);
+        device.write(piece);
+        sent += piece.size();
+        if (sent == flood.size())
+            feeder.stop();
+    });
+    feeder.start(0);
+    QTRY_VERIFY2_WITH_TIMEOUT(sent == flood.size() && link.lostCount() == kExtra,
+                              qPrintable(QStringLiteral("waited for the flood: %1 sent, %2 kept, %3 lost")
+                                             .arg(sent)
+                                             .arg(link.inBufferCount())
+                                             .arg(link.lostCount())),
+                              20000);
+
+    QCOMPARE(link.inBufferCount(), SerialLink::kReceiveCapacity);
+    QVERIFY2(link.input() == flood.left(SerialLink::kReceiveCapacity),
+             "the buffer keeps the first bytes and drops the latest");
+    QCOMPARE(link.takeLostCount(), kExtra);
+    QCOMPARE(link.takeLostCount(), 0);
+
+    // Taken, the buffer has room again.
+    device.write("X");
+    QTRY_VERIFY2(link.inBufferCount() == 1, "waited for a byte after the buffer was emptied");
+    QCOMPARE(link.lostCount(), 0);
+    QCOMPARE(link.input(), QByteArray("X"));
+}
+
+void TestLink::deviceGone()
+{
+    PtyDevice device;
+    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
+    const QString path = device.path();
+    SerialLink link;
+    link.setPort(com1(device));
+    QVERIFY2(link.setPortOpen(true), qPrintable(link.failureMessage()));
+    QSignalSpy failed(&link, &SerialLink::lineFailed);
+    QVERIFY(failed.isValid());
+
+    // Bytes still inside the pseudo-terminal when it hangs up are dropped by the kernel; what the
+    // link has taken must outlive the fault.
+    device.write("last");
+    QTRY_VERIFY2(link.inBufferCount() == 4, "waited for the last bytes before the hang-up");
+    device.hangUp();
+    QVERIFY2(failed.wait(5000), "waited for the link to report the lost line");
+    QVERIFY(!link.portOpen());
+    runEventPasses(50);
+    QCOMPARE(failed.count(), 1);
+
+    const QString message = failed.at(0).at(0).toString();
+    QVERIFY2(message.contains(QStringLiteral("Se perdió la comunicación")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("Com 1")), qPrintable(message));
+    QVERIFY2(message.contains(path), qPrintable(message));
+    QCOMPARE(link.failureMessage(), message);
+    QCOMPARE(link.input(), QByteArray("last"));
+    QVERIFY(!link.output("after"));
+}
+
+void TestLink::closeReleasesTheDevice_data()
+{
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("port closed") << false;
+    QTest::newRow("link destroyed") << true;
+}
+
+void TestLink::closeReleasesTheDevice()
+{
+    QFETCH(bool, destroy);
+    PtyDevice device;
+    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
+    auto link = std::make_unique<SerialLink>();
+    link->setPort(com1(device));
+    QVERIFY2(link->setPortOpen(true), qPrintable(link->failureMessage()));
+
+    if (destroy) {
+        link.reset();
+    } else {
+        QVERIFY(link->setPortOpen(false));
+        QVERIFY(!link->portOpen());
+    }
+    QVERIFY2(freeForOthers(device.path()), "the device and its lock were released at once");
+}
+
+void TestLink::portHeldElsewhere()
+{
+    PtyDevice device;
+    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
+    SerialLink first;
+    first.setPort(com1(device));
+    QVERIFY2(first.setPortOpen(true), qPrintable(first.failureMessage()));
+
+    // Qt's lock file names the holding process, and a second port in the same process counts
+    // as another holder: this is what a user meets when another program has the port.
+    SerialLink second;
+    second.setPort(com1(device));
+    QVERIFY(!second.setPortOpen(true));
+    QVERIFY(!second.portOpen());
+    const QString message = second.failureMessage();
+    QVERIFY2(message.contains(QStringLiteral("Otro programa está usando el puerto")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("Com 1")), qPrintable(message));
+    QVERIFY2(message.contains(device.path()), qPrintable(message));
+
+    // The refused attempt left the first link as it was.
+    QVERIFY(first.portOpen());
+    QVERIFY(first.output("ok"));
+    QTRY_VERIFY2(device.received() == "ok", "waited for the first link's bytes");
+}
+
+void TestLink::openFailure_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("variable");
+
+    QTest::newRow("Com 1") << "Com 1" << "RECEPCION_COM1";
+    QTest::newRow("Com 4") << "Com 4" << "RECEPCION_COM4";
+    QTest::newRow("named by its path") << kMissingDevice << "RECEPCION_COM1";
+}
+
+void TestLink::openFailure()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, variable);
+    SerialLink link;
+    link.setPort(PortId{name, kMissingDevice});
+
+    QVERIFY(!link.setPortOpen(true));
+    QVERIFY(!link.portOpen());
+    const QString message = link.failureMessage();
+    for (const QString &part : {name, kMissingDevice, QStringLiteral("no existe"), variable})
+        QVERIFY2(message.contains(part), qPrintable(QStringLiteral("«%1» lacks «%2»").arg(message, part)));
+    QVERIFY(!link.output("x"));
+}
+
+void TestLink::openWithoutPermission()
+{
+    if (geteuid() == 0)
+        QSKIP("root may open any device; run the tests as a normal user to check this message");
+    PtyDevice device;
+    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
+    QVERIFY2(QFile::setPermissions(device.path(), QFileDevice::Permissions()),
+             "the pseudo-terminal belongs to the user who made it");
+    SerialLink link;
+    link.setPort(com1(device));
+
+    QVERIFY(!link.setPortOpen(true));
+    const QString message = link.failureMessage();
+    QVERIFY2(message.contains(QStringLiteral("No tiene permiso")), qPrintable(message));
+    QVERIFY2(message.contains(device.path()), qPrintable(message));
+}
+
+void TestLink::applySettings_data()
+{
+    QTest::addColumn<qint32>("baudRate");
+    QTest::addColumn<QSerialPort::DataBits>("dataBits");
+    QTest::addColumn<QSerialPort::Parity>("parity");
+    QTest::addColumn<QSerialPort::StopBits>("stopBits");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<uint>("speed");
+    QTest::addColumn<bool>("twoStopBits");
+
+    QTest::newRow("1200 bit/s, two stop bits") << 1200 << QSerialPort::Data8 << QSerialPort::NoParity
+                                               << QSerialPort::TwoStop << true << uint(B1200) << true;
+    QTest::newRow("115200 bit/s") << 115200 << QSerialPort::Data8 << QSerialPort::NoParity
+                                  << QSerialPort::OneStop << true << uint(B115200) << false;
+    // The parsers never give a speed of 0, but the port must refuse it rather than hang up.
+    QTest::newRow("speed zero") << 0 << QSerialPort::Data8 << QSerialPort::NoParity
+                                << QSerialPort::OneStop << false << uint(B9600) << false;
+    // A Linux pseudo-terminal forces 8 data bits and no parity on every change of its line. The
+    // port reads the line back after changing it and refuses, with "Invalid argument", what did
+    // not take; so these rows show refusals here, where a real serial port takes them.
+    QTest::newRow("7 data bits") << 9600 << QSerialPort::Data7 << QSerialPort::NoParity
+                                 << QSerialPort::OneStop << false << uint(B9600) << false;
+    QTest::newRow("even parity") << 9600 << QSerialPort::Data8 << QSerialPort::EvenParity
+                                 << QSerialPort::OneStop << false << uint(B9600) << false;
+    // The speed takes before the data bits are refused: it must be put back.
+    QTest::newRow("new speed with 7 data bits") << 1200 << QSerialPort::Data7 << QSerialPort::EvenParity
+                                                << QSerialPort::TwoStop << false << uint(B9600) << false;
+}
+
+void TestLink::applySettings()
+{
+    QFETCH(qint32, baudRate);
+    QFETCH(QSerialPort::DataBits, dataBits);
+    QFETCH(QSerialPort::Parity, parity);
+    QFETCH(QSerialPort::StopBits, stopBits);
+    QFETCH(bool, accepted);
+    PtyDevice device;
+    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
+    SerialLink link;
+    link.setPort(com1(device));
+    QVERIFY2(link.setPortOpen(true), qPrintable(link.failureMessage()));
+    QSignalSpy failed(&link, &SerialLink::lineFailed);
+    QVERIFY(failed.isValid());
+    const LinkSettings before = link.settings();
+    const LinkSettings wanted{baudRate, dataBits, parity, stopBits};
+
+    const std::optional<QString> refusal = link.applySettings(wanted);
+    QCOMPARE(refusal.has_value(), !accepted);
+    if (refusal)
+        QVERIFY2(!refusal->isEmpty(), "a refusal gives the system's reason");
+    QCOMPARE(link.settings(), accepted ? wanted : before);
+
+    const termios line = device.lineSettings();
+    QTEST(uint(cfgetospeed(&line)), "speed");
+    QTEST(uint(cfgetispeed(&line)), "speed");
+    QTEST(bool(line.c_cflag & CSTOPB), "twoStopBits");
+
+    // Either way the line still carries data, and a refusal is no fault of the line.
+    QVERIFY(link.portOpen());
+    QVERIFY(link.output("ok"));
+    QTRY_VERIFY2(device.received() == "ok", "waited for bytes after the change");
+    runEventPasses(50);
+    QCOMPARE(failed.count(), 0);
+}
+
+void TestLink::switchPort()
+{
+    PtyDevice first;
+    PtyDevice second;
+    QVERIFY2(first.isValid() && second.isValid(), qPrintable(first.errorString() + second.errorString()));
+    SerialLink link;
+    link.setPort(com1(first));
+    QVERIFY2(link.setPortOpen(true), qPrintable(link.failureMessage()));
+    first.write("ab");
+    QTRY_VERIFY2(link.inBufferCount() == 2, "waited for bytes from the first device");
+
+    const PortId next{QStringLiteral("Com 2"), second.path()};
+    const std::optional<QString> refusal = link.switchPort(next);
+    QVERIFY2(!refusal, qPrintable(refusal.value_or(QString())));
+    QCOMPARE(link.port(), next);
+    QVERIFY(link.portOpen());
+    QVERIFY2(freeForOthers(first.path()), "the first device was released");
+
+    QVERIFY(link.output("X"));
+    QTRY_VERIFY2(second.received() == "X", "waited for the output at the second device");
+    second.write("c");
+    QTRY_VERIFY2(link.inBufferCount() == 3, "waited for a byte from the second device");
+    QCOMPARE(link.input(), QByteArray("abc"));
+    QCOMPARE(first.received(), QByteArray());
+}
+
+void TestLink::switchToMissingDevice()
+{
+    PtyDevice device;
+    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
+    SerialLink link;
+    link.setPort(com1(device));
+    QVERIFY2(link.setPortOpen(true), qPrintable(link.failureMessage()));
+    QSignalSpy failed(&link, &SerialLink::lineFailed);
+    QVERIFY(failed.isValid());
+    device.write("ab");
+    QTRY_VERIFY2(link.inBufferCount() == 2, "waited for bytes from the device");
+
+    const std::optional<QString> refusal = link.switchPort(PortId{QStringLiteral("Com 2"), kMissingDevice});
+    QVERIFY2(refusal, "switching to a missing device fails");
+    for (const QString &part : {QStringLiteral("Com 2"), kMissingDevice, QStringLiteral("no existe"),
+                                QStringLiteral("RECEPCION_COM2")})
+        QVERIFY2(refusal->contains(part), qPrintable(QStringLiteral("«%1» lacks «%2»").arg(*refusal, part)));
+
+    QCOMPARE(link.port(), com1(device));
+    QVERIFY(link.portOpen());
+    QVERIFY(link.output("Y"));
+    QTRY_VERIFY2(device.received() == "Y", "waited for the output at the old device");
+    QCOMPARE(link.input(), QByteArray("ab"));
+    runEventPasses(50);
+    QCOMPARE(failed.count(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestLink)
+#include "tst_link.moc"

@@ -1,0 +1,341 @@
+// What the program reads from the user and writes back as text: the line's character set, the
+// number renderings of a byte, the port options and the port names.
+#include "link/linksettings.h"
+#include "link/linktext.h"
+#include "link/portnames.h"
+#include "toolkit/renderings.h"
+
+#include <QLocale>
+#include <QTest>
+
+#include <optional>
+
+namespace {
+
+const char *const kCom2Variable = "RECEPCION_COM2";
+
+QByteArray allBytes()
+{
+    QByteArray bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes.append(char(b));
+    return bytes;
+}
+
+} // namespace
+
+class TestText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void everyByteSurvivesText();
+    void knownCharacters_data();
+    void knownCharacters();
+    void textWithoutByte_data();
+    void textWithoutByte();
+    void emptyText();
+
+    void renderings_data();
+    void renderings();
+    void fromDecimal_data();
+    void fromDecimal();
+
+    void baudRate_data();
+    void baudRate();
+    void dataBits_data();
+    void dataBits();
+    void stopBits_data();
+    void stopBits();
+    void parity_data();
+    void parity();
+
+    void portFromText_data();
+    void portFromText();
+
+private:
+    QLocale m_defaultLocale;
+};
+
+void TestText::init()
+{
+    m_defaultLocale = QLocale();
+    // Numbered ports must fall back to their standard device unless a row says otherwise.
+    for (const char *variable : {"RECEPCION_COM1", kCom2Variable, "RECEPCION_COM3"})
+        qunsetenv(variable);
+}
+
+void TestText::cleanup()
+{
+    QLocale::setDefault(m_defaultLocale);
+    qunsetenv(kCom2Variable);
+}
+
+void TestText::everyByteSurvivesText()
+{
+    const QByteArray bytes = allBytes();
+    const QString text = LinkText::fromBytes(bytes);
+    QCOMPARE(text.size(), bytes.size());
+    for (int b = 0; b < 256; ++b) {
+        QCOMPARE(text.at(b), LinkText::charOf(quint8(b)));
+        QCOMPARE(LinkText::byteOf(text.at(b)), std::optional<quint8>(quint8(b)));
+    }
+    QCOMPARE(LinkText::toBytes(text), std::optional<QByteArray>(bytes));
+}
+
+void TestText::knownCharacters_data()
+{
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<int>("codePoint");
+
+    QTest::newRow("letter A") << 0x41 << 0x41;
+    QTest::newRow("NUL") << 0x00 << 0x00;
+    QTest::newRow("last ASCII") << 0x7F << 0x7F;
+    QTest::newRow("euro sign") << 0x80 << 0x20AC;
+    QTest::newRow("single low quote") << 0x82 << 0x201A;
+    QTest::newRow("S caron") << 0x8A << 0x0160;
+    QTest::newRow("trade mark") << 0x99 << 0x2122;
+    QTest::newRow("Y diaeresis") << 0x9F << 0x0178;
+    QTest::newRow("no-break space") << 0xA0 << 0xA0;
+    QTest::newRow("n tilde") << 0xF1 << 0xF1;
+    QTest::newRow("y diaeresis") << 0xFF << 0xFF;
+    // The bytes Windows-1252 leaves undefined keep their C1 control characters.
+    QTest::newRow("undefined 0x81") << 0x81 << 0x81;
+    QTest::newRow("undefined 0x8D") << 0x8D << 0x8D;
+    QTest::newRow("undefined 0x8F") << 0x8F << 0x8F;
+    QTest::newRow("undefined 0x90") << 0x90 << 0x90;
+    QTest::newRow("undefined 0x9D") << 0x9D << 0x9D;
+}
+
+void TestText::knownCharacters()
+{
+    QFETCH(int, byte);
+    QFETCH(int, codePoint);
+    const QByteArray bytes(1, char(byte));
+    const QString text{QChar(char16_t(codePoint))};
+
+    QCOMPARE(LinkText::fromBytes(bytes), text);
+    QCOMPARE(LinkText::toBytes(text), std::optional<QByteArray>(bytes));
+}
+
+void TestText::textWithoutByte_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("A with macron") << QString(QChar(0x0100));
+    QTest::newRow("code point after the euro sign") << QString(QChar(0x20AD));
+    QTest::newRow("lone high surrogate") << QString(QChar(0xD83D));
+    QTest::newRow("lone low surrogate") << QString(QChar(0xDE00));
+    QTest::newRow("emoji") << QString::fromUcs4(U"\U0001F600");
+    // Windows-1252 puts the euro sign where Latin-1 has this control: it has no byte of its own.
+    QTest::newRow("C1 control U+0080") << QString(QChar(0x0080));
+    QTest::newRow("C1 control U+009F") << QString(QChar(0x009F));
+    QTest::newRow("one bad character among good ones") << QStringLiteral("ab\u0100cd");
+}
+
+void TestText::textWithoutByte()
+{
+    QFETCH(QString, text);
+    QCOMPARE(LinkText::toBytes(text), std::nullopt);
+}
+
+void TestText::emptyText()
+{
+    const std::optional<QByteArray> bytes = LinkText::toBytes(QString());
+    QVERIFY(bytes.has_value());
+    QVERIFY(bytes->isEmpty());
+    QVERIFY(LinkText::fromBytes(QByteArray()).isEmpty());
+}
+
+void TestText::renderings_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("decimal");
+    QTest::addColumn<QString>("hexadecimal");
+    QTest::addColumn<QString>("octal");
+    QTest::addColumn<QString>("binary");
+
+    QTest::newRow("0") << 0 << "0" << "0" << "0" << "00000000";
+    QTest::newRow("8") << 8 << "8" << "8" << "10" << "00001000";
+    QTest::newRow("10") << 10 << "10" << "A" << "12" << "00001010";
+    QTest::newRow("65") << 65 << "65" << "41" << "101" << "01000001";
+    QTest::newRow("254") << 254 << "254" << "FE" << "376" << "11111110";
+    QTest::newRow("255") << 255 << "255" << "FF" << "377" << "11111111";
+}
+
+void TestText::renderings()
+{
+    QFETCH(int, value);
+    // A locale with digits of its own: the fields must show the same text on every machine.
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+    QVERIFY2(QLocale().toString(254) != QLatin1String("254"), "the pinned locale has other digits");
+
+    const auto byte = quint8(value);
+    QTEST(Renderings::decimal(byte), "decimal");
+    QTEST(Renderings::hexadecimal(byte), "hexadecimal");
+    QTEST(Renderings::octal(byte), "octal");
+    QTEST(Renderings::binary(byte), "binary");
+}
+
+void TestText::fromDecimal_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("value");
+
+    QTest::newRow("zero") << "0" << true << 0;
+    QTest::newRow("largest") << "255" << true << 255;
+    QTest::newRow("blanks around") << " 65 " << true << 65;
+    QTest::newRow("too large") << "256" << false << 0;
+    QTest::newRow("negative") << "-1" << false << 0;
+    QTest::newRow("letters") << "abc" << false << 0;
+    QTest::newRow("empty") << "" << false << 0;
+}
+
+void TestText::fromDecimal()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(int, value);
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+
+    const std::optional<quint8> expected = valid ? std::optional<quint8>(quint8(value)) : std::nullopt;
+    QCOMPARE(Renderings::fromDecimal(text), expected);
+}
+
+void TestText::baudRate_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");
+
+    QTest::newRow("plain") << "1200" << 1200;
+    QTest::newRow("blanks around") << " 115200 " << 115200;
+    QTest::newRow("zero") << "0" << 0;
+    QTest::newRow("letters") << "abc" << 0;
+    QTest::newRow("negative") << "-5" << 0;
+    QTest::newRow("with a word after") << "9600 bits" << 0;
+    QTest::newRow("empty") << "" << 0;
+}
+
+void TestText::baudRate()
+{
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    const std::optional<qint32> expected = value ? std::optional<qint32>(value) : std::nullopt;
+    QCOMPARE(LinkSettingsText::baudRate(text), expected);
+}
+
+void TestText::dataBits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("bits");
+
+    QTest::newRow("with unit") << "7 Datos" << 7;
+    QTest::newRow("number only") << "7" << 7;
+    QTest::newRow("unit in lower case") << "8 datos" << 8;
+    QTest::newRow("fewest") << "5 Datos" << 5;
+    QTest::newRow("too few") << "4" << 0;
+    QTest::newRow("too many") << "9 Datos" << 0;
+    QTest::newRow("wrong unit") << "8 Bits" << 0;
+}
+
+void TestText::dataBits()
+{
+    QFETCH(QString, text);
+    QFETCH(int, bits);
+    const std::optional<QSerialPort::DataBits> expected =
+        bits ? std::optional(QSerialPort::DataBits(bits)) : std::nullopt;
+    QCOMPARE(LinkSettingsText::dataBits(text), expected);
+}
+
+void TestText::stopBits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QSerialPort::StopBits>("stopBits");
+
+    QTest::newRow("one with unit") << "1 Bit" << true << QSerialPort::OneStop;
+    QTest::newRow("two, number only") << "2" << true << QSerialPort::TwoStop;
+    QTest::newRow("three") << "3 Bit" << false << QSerialPort::OneStop;
+    QTest::newRow("one and a half") << "1.5" << false << QSerialPort::OneStop;
+    QTest::newRow("wrong unit") << "1 Datos" << false << QSerialPort::OneStop;
+}
+
+void TestText::stopBits()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(QSerialPort::StopBits, stopBits);
+    const std::optional<QSerialPort::StopBits> expected = valid ? std::optional(stopBits) : std::nullopt;
+    QCOMPARE(LinkSettingsText::stopBits(text), expected);
+}
+
+void TestText::parity_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QSerialPort::Parity>("parity");
+
+    QTest::newRow("none") << "Sin Paridad" << true << QSerialPort::NoParity;
+    QTest::newRow("even, odd blanks and case") << "paridad  PAR" << true << QSerialPort::EvenParity;
+    QTest::newRow("odd") << "Paridad Impar" << true << QSerialPort::OddParity;
+    QTest::newRow("word missing") << "Par" << false << QSerialPort::NoParity;
+    QTest::newRow("empty") << "" << false << QSerialPort::NoParity;
+}
+
+void TestText::parity()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(QSerialPort::Parity, parity);
+    const std::optional<QSerialPort::Parity> expected = valid ? std::optional(parity) : std::nullopt;
+    QCOMPARE(LinkSettingsText::parity(text), expected);
+}
+
+void TestText::portFromText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("com2Device");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("device");
+
+    QTest::newRow("Com 1") << "Com 1" << QByteArray() << true << "Com 1" << "/dev/ttyS0";
+    QTest::newRow("lower case, no blank") << "com1" << QByteArray() << true << "Com 1" << "/dev/ttyS0";
+    QTest::newRow("upper case, blanks around") << "  COM 3 " << QByteArray() << true << "Com 3"
+                                               << "/dev/ttyS2";
+    QTest::newRow("two digits") << "Com 12" << QByteArray() << true << "Com 12" << "/dev/ttyS11";
+    QTest::newRow("Com 2 from the environment") << "Com 2" << QByteArray("/tmp/recepcion-com2") << true
+                                                << "Com 2" << "/tmp/recepcion-com2";
+    QTest::newRow("Com 1 unaffected by RECEPCION_COM2") << "Com 1" << QByteArray("/tmp/recepcion-com2")
+                                                        << true << "Com 1" << "/dev/ttyS0";
+    QTest::newRow("device path") << "/dev/ttyUSB0" << QByteArray() << true << "/dev/ttyUSB0"
+                                 << "/dev/ttyUSB0";
+    QTest::newRow("Com 0") << "Com 0" << QByteArray() << false << QString() << QString();
+    QTest::newRow("no number") << "Com" << QByteArray() << false << QString() << QString();
+    QTest::newRow("unknown word") << "xyz" << QByteArray() << false << QString() << QString();
+    QTest::newRow("empty") << "" << QByteArray() << false << QString() << QString();
+}
+
+void TestText::portFromText()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, com2Device);
+    QFETCH(bool, valid);
+    QFETCH(QString, name);
+    QFETCH(QString, device);
+    if (!com2Device.isEmpty())
+        qputenv(kCom2Variable, com2Device);
+
+    const std::optional<PortId> expected = valid ? std::optional(PortId{name, device}) : std::nullopt;
+    const std::optional<PortId> found = PortNames::fromText(text);
+    QVERIFY2(found == expected,
+             qPrintable(found ? QStringLiteral("got %1 on %2").arg(found->name, found->device)
+                              : QStringLiteral("got no port")));
+}
+
+QTEST_GUILESS_MAIN(TestText)
+#include "tst_text.moc"
