@@ -1,0 +1,224 @@
+// The port options panel: its lists, and choices that reach the open line.
+#include "windowfixture.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QSerialPort>
+#include <QTest>
+
+namespace {
+
+const QByteArray kRequest("\xFE\x18", 2);
+
+// Types a value into a list and presses Enter, as a user choosing by keyboard.
+void choose(QComboBox *list, const QString &text)
+{
+    // Qt Test types only ASCII keys; the text goes in as an edit, the Enter as a key.
+    list->lineEdit()->setText(text);
+    QTest::keyClick(list->lineEdit(), Qt::Key_Return);
+}
+
+bool canOpen(const QString &device)
+{
+    QSerialPort probe(device);
+    return probe.open(QIODevice::ReadWrite);
+}
+
+} // namespace
+
+class TestOptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void listsOfferTheirEntries_data();
+    void listsOfferTheirEntries();
+    void choosingComTwoMovesTheExchange_data();
+    void choosingComTwoMovesTheExchange();
+    void choiceReachesAWaitingExchange();
+    void speedAndStopBitsReachTheLine();
+    void parityAndDataBitsAsThePortReportsThem();
+    void unusableChoiceLeavesTheLineWorking_data();
+    void unusableChoiceLeavesTheLineWorking();
+};
+
+void TestOptions::cleanup()
+{
+    qunsetenv("RECEPCION_COM2");
+}
+
+void TestOptions::listsOfferTheirEntries_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("entries");
+
+    QTest::newRow("Com") << "Combo5" << QStringList{"Com 1", "Com 2", "Com 3", "Com 4"};
+    QTest::newRow("Velocidad") << "Combo1"
+                               << QStringList{"110", "150", "300", "600", "1200", "2400", "4800", "9600"};
+    QTest::newRow("Paridad") << "Combo2" << QStringList{"Sin Paridad", "Paridad Par", "Paridad Impar"};
+    QTest::newRow("Datos") << "Combo3" << QStringList{"7 Datos", "8 Datos"};
+    QTest::newRow("Parada") << "Combo4" << QStringList{"1 Bit", "2 Bit"};
+}
+
+void TestOptions::listsOfferTheirEntries()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, entries);
+    WindowFixture w;
+    QVERIFY2(w.start(), qPrintable(w.device.errorString()));
+    auto *list = w.form->findChild<QComboBox *>(name);
+    QVERIFY2(list, qPrintable(name));
+    QVERIFY(list->isEditable());
+
+    QStringList shown;
+    for (int i = 0; i < list->count(); ++i)
+        shown.append(list->itemText(i));
+    // The port list goes on with the devices present on this machine.
+    QCOMPARE(shown.mid(0, entries.size()), entries);
+    if (name != "Combo5")
+        QCOMPARE(shown.size(), entries.size());
+}
+
+void TestOptions::choosingComTwoMovesTheExchange_data()
+{
+    QTest::addColumn<bool>("fromTheList");
+    QTest::newRow("picked from the list") << true;
+    QTest::newRow("typed") << false;
+}
+
+void TestOptions::choosingComTwoMovesTheExchange()
+{
+    QFETCH(bool, fromTheList);
+    PtyDevice second;
+    QVERIFY2(second.isValid(), qPrintable(second.errorString()));
+    qputenv("RECEPCION_COM2", second.path().toLocal8Bit());
+    WindowFixture w;
+    QVERIFY2(w.start(), qPrintable(w.device.errorString()));
+    second.setReply("2");
+    auto *list = w.form->findChild<QComboBox *>("Combo5");
+
+    if (fromTheList) {
+        list->showPopup();
+        QAbstractItemView *view = list->view();
+        QTRY_VERIFY2(view->isVisible(), "waited for the list to open");
+        view->setCurrentIndex(list->model()->index(1, 0));
+        QTest::keyClick(view, Qt::Key_Return);
+    } else {
+        choose(list, "com2");
+    }
+    QTRY_VERIFY2(w.form->link().port().device == second.path(), "waited for the line to move to Com 2");
+    QVERIFY2(canOpen(w.device.path()), "the first port was released");
+
+    w.press("Command2");
+    QTRY_VERIFY2(w.text("Text5") == "2", "waited for the answer from Com 2");
+    QCOMPARE(second.received(), kRequest);
+    QVERIFY(w.device.received().isEmpty());
+}
+
+void TestOptions::choiceReachesAWaitingExchange()
+{
+    PtyDevice second;
+    QVERIFY2(second.isValid(), qPrintable(second.errorString()));
+    qputenv("RECEPCION_COM2", second.path().toLocal8Bit());
+    WindowFixture w;
+    QVERIFY2(w.start(), qPrintable(w.device.errorString()));
+    auto *list = w.form->findChild<QComboBox *>("Combo5");
+    // Port 1 never answers; while its request waits the user moves to Com 2, whose device
+    // speaks next.
+    w.device.setOnRequest([&](int) {
+        QTimer::singleShot(0, list, [&] {
+            choose(list, "Com 2");
+            second.write("K");
+        });
+    });
+
+    w.press("Command2");
+    QTRY_VERIFY2(w.text("Text5") == "K", "waited for the waiting exchange to end on Com 2");
+}
+
+void TestOptions::speedAndStopBitsReachTheLine()
+{
+    WindowFixture w;
+    QVERIFY2(w.start(), qPrintable(w.device.errorString()));
+    choose(w.form->findChild<QComboBox *>("Combo1"), "1200");
+    choose(w.form->findChild<QComboBox *>("Combo4"), "2 Bit");
+
+    const termios line = w.device.lineSettings();
+    QCOMPARE(cfgetospeed(&line), speed_t(B1200));
+    QVERIFY2(line.c_cflag & CSTOPB, "two stop bits");
+    QVERIFY(w.openMessages().isEmpty());
+
+    w.device.setReply("ok");
+    w.press("Command2");
+    QTRY_VERIFY2(w.text("Text5") == "ok", "waited for an exchange at the new speed");
+}
+
+void TestOptions::parityAndDataBitsAsThePortReportsThem()
+{
+    WindowFixture w;
+    QVERIFY2(w.start(), qPrintable(w.device.errorString()));
+    // A Linux pseudo-terminal forces 8 data bits without parity on every change, and the port
+    // reports that back as a refusal. What the device side shows then proves nothing, so the
+    // check is what the link and the user are told: the choice is refused, the line keeps its
+    // settings and still works.
+    for (const auto &[name, value] : {std::pair{"Combo2", "Paridad Par"}, std::pair{"Combo3", "7 Datos"}}) {
+        auto *list = w.form->findChild<QComboBox *>(name);
+        choose(list, value);
+        QTRY_VERIFY2(!w.openMessages().isEmpty(), "waited for the port's answer");
+        const QString message = w.openMessages().at(0)->text();
+        QVERIFY2(message.contains("no acepta"), qPrintable(message));
+        QVERIFY(list->currentText().isEmpty());
+        w.openMessages().at(0)->close();
+    }
+    QCOMPARE(w.form->link().settings(), LinkSettings());
+
+    w.device.setReply("ok");
+    w.press("Command2");
+    QTRY_VERIFY2(w.text("Text5") == "ok", "waited for an exchange on the unchanged line");
+}
+
+void TestOptions::unusableChoiceLeavesTheLineWorking_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saying");
+
+    QTest::newRow("speed in words") << "Combo1" << QStringLiteral("rápido") << "no es una velocidad";
+    QTest::newRow("speed zero") << "Combo1" << "0" << "no es una velocidad";
+    QTest::newRow("nine data bits") << "Combo3" << "9 Datos" << "no es un número de bits de datos";
+    QTest::newRow("three stop bits") << "Combo4" << "3" << "no es un número de bits de parada";
+    QTest::newRow("parity unknown") << "Combo2" << "Par" << "no es una paridad";
+    QTest::newRow("port by no name") << "Combo5" << "puerto" << "no nombra ningún puerto";
+    QTest::newRow("port that cannot be opened") << "Combo5" << "/dev/recepcion-no-such-device" << "no existe";
+}
+
+void TestOptions::unusableChoiceLeavesTheLineWorking()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, typed);
+    QFETCH(QString, saying);
+    WindowFixture w;
+    QVERIFY2(w.start(), qPrintable(w.device.errorString()));
+    auto *combo = w.form->findChild<QComboBox *>(list);
+    choose(combo, list == "Combo5" ? "Com 1" : list == "Combo1" ? "4800" : "");
+    const QString before = combo->currentText();
+    const LinkSettings settings = w.form->link().settings();
+
+    choose(combo, typed);
+    QTRY_VERIFY2(!w.openMessages().isEmpty(), "waited for the refusal");
+    const QString message = w.openMessages().at(0)->text();
+    QVERIFY2(message.contains(saying), qPrintable(message));
+    QCOMPARE(combo->currentText(), before);
+    QCOMPARE(w.form->link().settings(), settings);
+    QCOMPARE(w.form->link().port().device, w.device.path());
+    QVERIFY(w.form->link().portOpen());
+
+    w.openMessages().at(0)->close();
+    w.device.setReply("ok");
+    w.press("Command2");
+    QTRY_VERIFY2(w.text("Text5") == "ok", "waited for an exchange on the unchanged line");
+}
+
+QTEST_MAIN(TestOptions)
+#include "tst_options.moc"
