@@ -18,23 +18,28 @@
 struct WindowFixture
 {
     PtyDevice device;
+    QTimer watchdog;
     std::unique_ptr<MainWindow> form;
 
-    bool start()
+    // Port 1 is the fixture's own device unless another one is named.
+    bool start(const QString &port = QString())
     {
-        if (!device.isValid())
+        if (port.isEmpty() && !device.isValid())
             return false;
-        qputenv("RECEPCION_COM1", device.path().toLocal8Bit());
+        qputenv("RECEPCION_COM1", (port.isEmpty() ? device.path() : port).toLocal8Bit());
         form = std::make_unique<MainWindow>();
         if (!form->load())
             return false;
         form->showCentred();
         // A waiting exchange holds the test inside its event loop; should the awaited thing
         // never come, ending the program unwinds it, and the test's own checks then fail.
-        QTimer::singleShot(std::chrono::seconds(60), form.get(), [this] {
+        watchdog.setSingleShot(true);
+        watchdog.setInterval(std::chrono::seconds(60));
+        QObject::connect(&watchdog, &QTimer::timeout, form.get(), [this] {
             qWarning("the watchdog ended a wait that never finished");
             form->close();
         });
+        watchdog.start();
         return true;
     }
 
