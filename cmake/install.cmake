@@ -1,0 +1,62 @@
+# What `cmake --install` puts where, and how `cpack` wraps it into a Debian package.
+# Included from the top-level CMakeLists.txt once the targets exist.
+
+include(GNUInstallDirs)
+
+install(TARGETS recepcion-serial RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The desktop files all carry the application id, so that menus, software centres and the icon
+# theme find each other's pieces.
+set(RECEPCION_APP_ID io.github.recepcion_serial.RecepcionSerial)
+
+if(UNIX AND NOT APPLE)
+    # Qt's project setup gives installed programs the search path $ORIGIN/../lib, which points
+    # at nothing of ours: the Qt libraries come from the system's own folders.
+    set_target_properties(recepcion-serial PROPERTIES INSTALL_RPATH "")
+
+    set(resources ${PROJECT_SOURCE_DIR}/resources)
+    install(FILES ${resources}/${RECEPCION_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${resources}/${RECEPCION_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    set(icons ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+    install(FILES ${resources}/recepcion-serial-16.png
+        DESTINATION ${icons}/16x16/apps RENAME ${RECEPCION_APP_ID}.png)
+    install(FILES ${resources}/recepcion-serial-32.png
+        DESTINATION ${icons}/32x32/apps RENAME ${RECEPCION_APP_ID}.png)
+    install(FILES ${resources}/recepcion-serial.svg
+        DESTINATION ${icons}/scalable/apps RENAME ${RECEPCION_APP_ID}.svg)
+    unset(resources)
+    unset(icons)
+endif()
+
+# Packaging. `cd build && cpack` makes build/recepcion-serial_1.0.0_<arch>.deb on Linux.
+set(CPACK_PACKAGE_NAME recepcion-serial)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Recepción Serial developers")
+set(CPACK_PACKAGE_CONTACT "Recepción Serial developers <recepcion-serial@users.noreply.github.com>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "intercambio de bytes por el puerto serie / serial port byte exchange")
+# Lines stay under 80 columns: dpkg shows them as they are.
+set(CPACK_PACKAGE_DESCRIPTION [=[
+Recepción Serial abre un puerto serie, muestra los bytes que envía un
+dispositivo y le envía bytes de vuelta.
+
+Recepción Serial opens a serial port, shows the bytes a device sends and
+sends bytes back to it.]=])
+# Debian policy wants installed programs without their symbol tables.
+set(CPACK_STRIP_FILES ON)
+
+if(UNIX AND NOT APPLE)
+    set(CPACK_GENERATOR DEB)
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+    set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+    # dpkg-shlibdeps (from dpkg-dev) turns the libraries the binary links into Depends, so the
+    # Qt packages come out under whatever names the building distribution gives them.
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    # Qt's own Spanish catalogues: without them the standard dialog buttons read in English.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+endif()
+
+include(CPack)

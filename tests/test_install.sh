@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks what a desktop needs from it: the
+# program, a valid desktop entry, valid AppStream metadata and the icons, all under one
+# application id that ties them together.
+# Environment (set by ctest): RECEPCION_BUILD, the build folder.
+set -uo pipefail
+
+: "${RECEPCION_BUILD:?RECEPCION_BUILD must name the build folder}"
+
+app_id=io.github.recepcion_serial.RecepcionSerial
+passed=0
+failed=0
+
+pass() { echo "PASS: $1"; passed=$((passed + 1)); }
+fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
+finish() {
+    echo "$passed passed, $failed failed"
+    ((failed == 0))
+    exit
+}
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/test_install.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+
+# check NAME COMMAND...: runs COMMAND, shows its output only when it fails.
+# check_loud NAME COMMAND...: the same, but always shows the output (the validators' hints).
+check() {
+    local name=$1
+    shift
+    if "$@" >"$tmp/out" 2>&1; then
+        pass "$name"
+        [[ ${loud:-} ]] && sed 's/^/    /' "$tmp/out"
+    else
+        fail "$name"
+        sed 's/^/    /' "$tmp/out"
+    fi
+    return 0
+}
+check_loud() { loud=1 check "$@"; }
+
+# The validators come from Debian packages that scripts/install-deps.sh installs.
+for tool in desktop-file-validate:desktop-file-utils appstreamcli:appstream file:file; do
+    if ! command -v "${tool%%:*}" >/dev/null; then
+        fail "${tool%%:*} is missing: install the Debian package ${tool#*:} (apt-get install ${tool#*:})"
+    fi
+done
+((failed == 0)) || finish
+
+prefix=$tmp/usr
+if cmake --install "$RECEPCION_BUILD" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
+    pass "cmake --install into a temporary prefix"
+else
+    fail "cmake --install into a temporary prefix"
+    sed 's/^/    /' "$tmp/install.log"
+    finish
+fi
+
+binary=$prefix/bin/recepcion-serial
+desktop=$prefix/share/applications/$app_id.desktop
+metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
+icons=$prefix/share/icons/hicolor
+expected=(
+    "$binary"
+    "$desktop"
+    "$metainfo"
+    "$icons/16x16/apps/$app_id.png"
+    "$icons/32x32/apps/$app_id.png"
+    "$icons/scalable/apps/$app_id.svg"
+)
+
+# Exactly these files: nothing missing, and nothing extra such as the device simulator or a
+# test program.
+printf '%s\n' "${expected[@]}" | sort >"$tmp/expected"
+find "$prefix" -type f -o -type l | sort >"$tmp/installed"
+check "installs exactly the program, desktop entry, metainfo and three icons" \
+    diff "$tmp/expected" "$tmp/installed"
+
+check "the program is an executable" test -x "$binary"
+
+# file_reports PATH TEXT: `file` describes PATH with TEXT in it.
+file_reports() {
+    local report
+    report=$(file -b "$1") || return 1
+    echo "$1: $report"
+    [[ $report == *"$2"* ]]
+}
+check "16x16 icon is a 16 x 16 PNG" file_reports "$icons/16x16/apps/$app_id.png" "PNG image data, 16 x 16,"
+check "32x32 icon is a 32 x 32 PNG" file_reports "$icons/32x32/apps/$app_id.png" "PNG image data, 32 x 32,"
+check "scalable icon is an SVG" file_reports "$icons/scalable/apps/$app_id.svg" "SVG"
+
+check_loud "desktop-file-validate accepts the desktop entry" desktop-file-validate "$desktop"
+check_loud "appstreamcli validate accepts the metainfo" appstreamcli validate --no-net "$metainfo"
+
+# The validators look at each file alone; these look at how they point at each other.
+desktop_key() { sed -n "s/^$1=//p" "$desktop" | head -n 1; }
+check "the desktop entry's Icon names the installed icons" test "$(desktop_key Icon)" = "$app_id"
+exec_program=$(desktop_key Exec)
+exec_program=${exec_program%% *}
+check "the desktop entry's Exec runs the installed program ($exec_program)" \
+    test -x "$prefix/bin/$exec_program"
+check "the metainfo launches the installed desktop entry" \
+    grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo"
+check "the metainfo's id is the application id" grep -q "<id>$app_id</id>" "$metainfo"
+
+finish
