@@ -121,7 +121,6 @@ void SerialLink::takeArrived(QSerialPort *source)
     const qsizetype kept = std::min(room, chunk.size());
     m_received.append(chunk.constData(), kept);
     m_lost += chunk.size() - kept;
-    emit bytesArrived();
 }
 
 void SerialLink::handleError(QSerialPort *source, QSerialPort::SerialPortError error)

@@ -53,7 +53,6 @@ public:
     std::optional<QString> switchPort(const PortId &port);
 
 signals:
-    void bytesArrived();
     // The line broke (device unplugged, write refused). The port is already closed; sent once.
     void lineFailed(const QString &message);
 
