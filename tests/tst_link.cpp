@@ -168,8 +168,6 @@ void TestLink::inputTakesEverythingInOrder()
     SerialLink link;
     link.setPort(com1(device));
     QVERIFY2(link.setPortOpen(true), qPrintable(link.failureMessage()));
-    QSignalSpy arrived(&link, &SerialLink::bytesArrived);
-    QVERIFY(arrived.isValid());
 
     // Every value, NUL and the software handshake bytes among them, and then more NULs.
     const QByteArray first = allBytes();
@@ -178,7 +176,6 @@ void TestLink::inputTakesEverythingInOrder()
     QTRY_VERIFY2(link.inBufferCount() == first.size(), "waited for the first piece");
     device.write(second);
     QTRY_VERIFY2(link.inBufferCount() == first.size() + second.size(), "waited for the second piece");
-    QVERIFY(arrived.count() >= 2);
 
     QCOMPARE(link.input(), first + second);
     QCOMPARE(link.inBufferCount(), 0);

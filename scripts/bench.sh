@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the program in Release and prints its speed and memory figures as a Markdown table.
+# Arguments go to the bench, e.g.
+#   scripts/bench.sh --quick              fewer runs, for a smoke run
+#   scripts/bench.sh --only latency,flood only these figures
+# Runs on a virtual X display of its own: the start-up figures need a bare X server, with no
+# window manager in between, and none of them should depend on what else is on the screen.
+set -euo pipefail
+
+source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir=$source_dir/build-release
+
+if [[ -f $source_dir/scripts/install-deps.sh ]]; then
+    bash "$source_dir/scripts/install-deps.sh"
+fi
+
+cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build_dir" --target recepcion-bench recepcion-emptywindow >/dev/null
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/recepcion-bench.XXXXXX")
+xvfb_pid=
+finish() {
+    if [[ -n $xvfb_pid ]] && kill -0 "$xvfb_pid" 2>/dev/null; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap finish EXIT
+
+# Xvfb picks a free display itself and writes its number to descriptor 3 once it is ready.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+deadline=$((SECONDS + 10))
+until [[ -s $work/display ]]; do
+    if ! kill -0 "$xvfb_pid" 2>/dev/null || ((SECONDS >= deadline)); then
+        echo "bench: Xvfb did not start:" >&2
+        cat "$work/xvfb.log" >&2
+        exit 1
+    fi
+    sleep 0.05
+done
+
+mkdir -m 700 "$work/runtime"
+DISPLAY=:$(<"$work/display") QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/runtime \
+    "$build_dir/bench/recepcion-bench" "$@"

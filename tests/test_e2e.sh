@@ -1,0 +1,398 @@
+#!/usr/bin/env bash
+# End to end: the built program on a real X server (Xvfb, no window manager), driven with real
+# mouse clicks and key presses, against the device simulator on a pseudo-terminal.
+#   1. Recibir sends FE 18 and gets the reply; Salir ends with status 0 and frees the port.
+#   2. A port that does not exist: a Spanish message on stderr and in a box, status 1.
+#   3. The device vanishes after one answer: a message, no core left spinning, status 1.
+# Needs RECEPCION_PROGRAM and RECEPCION_SIMULATOR (ctest sets them).
+set -uo pipefail
+
+program=${RECEPCION_PROGRAM:?RECEPCION_PROGRAM must name the built recepcion-serial}
+simulator=${RECEPCION_SIMULATOR:?RECEPCION_SIMULATOR must name the built recepcion-sim}
+
+# Where Command2 (Recibir) and Command1 (Salir) sit inside the window, in pixels: the centres of
+# 168,8 89x25 and 168,40 89x25.
+readonly RECIBIR_X=212 RECIBIR_Y=20
+readonly SALIR_X=212 SALIR_Y=52
+readonly WINDOW_NAME="Recepcion Serial"
+# Where Qt SerialPort may put its lock file, the first writable one of these on Debian.
+readonly LOCK_DIRS=(/run/lock /var/lock /var/tmp /tmp)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/recepcion-e2e.XXXXXX")
+passed=0
+failed=0
+display=
+started=() # every process this script started, ended by id on the way out
+finished=false
+
+ok() {
+    echo "ok: $*"
+    passed=$((passed + 1))
+}
+
+fail() {
+    echo "FAIL: $*"
+    failed=$((failed + 1))
+    if [[ -n $display ]]; then
+        local shot=$work/failure-$failed.png
+        if timeout 10 import -display "$display" -window root "$shot" 2>/dev/null; then
+            echo "      screenshot: $shot"
+        fi
+    fi
+}
+
+is_running() {
+    local state
+    # A child that has ended stays a zombie until it is waited for, and kill -0 still succeeds
+    # on a zombie.
+    state=$(sed -n 's/^[^)]*) \(.\).*/\1/p' "/proc/$1/stat" 2>/dev/null) || return 1
+    [[ -n $state && $state != Z ]]
+}
+
+stop() {
+    local pid=$1
+    if is_running "$pid"; then
+        kill "$pid" 2>/dev/null
+        local deadline=$((SECONDS + 5))
+        while is_running "$pid" && ((SECONDS < deadline)); do
+            sleep 0.05
+        done
+        is_running "$pid" && kill -KILL "$pid" 2>/dev/null
+    fi
+    wait "$pid" 2>/dev/null
+}
+
+cleanup() {
+    local pid lock
+    for pid in "${started[@]}"; do
+        stop "$pid"
+    done
+    # A lock that a faulty run left behind is ours to remove; its name holds our unique folder.
+    for lock in com1 com3; do
+        lock_files "$(lock_name "$work/$lock")" | xargs -r rm -f
+    done
+    if [[ $finished == true && $failed == 0 ]]; then
+        rm -rf "$work"
+    else
+        echo "files kept in $work"
+    fi
+}
+trap cleanup EXIT
+trap 'echo "interrupted"; exit 1' INT TERM HUP
+
+# wait_for SECONDS COMMAND...: polls COMMAND until it succeeds; fails after SECONDS.
+wait_for() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        if ((SECONDS >= deadline)); then
+            return 1
+        fi
+        sleep 0.05
+    done
+}
+
+start_xvfb() {
+    local number pid
+    for ((number = 90; number < 190; number++)); do
+        if [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]]; then
+            continue
+        fi
+        Xvfb ":$number" -nolisten tcp -screen 0 1280x1024x24 >"$work/xvfb.log" 2>&1 &
+        pid=$!
+        started+=("$pid")
+        local deadline=$((SECONDS + 15))
+        while is_running "$pid"; do
+            # The lock file names the server that holds the number: another one that started at
+            # the same moment may be the one answering, and then ours is about to give up.
+            if DISPLAY=":$number" xdpyinfo >/dev/null 2>&1 \
+                && [[ $(tr -d ' \n' <"/tmp/.X$number-lock" 2>/dev/null) == "$pid" ]]; then
+                display=:$number
+                return 0
+            fi
+            if ((SECONDS >= deadline)); then
+                echo "Xvfb :$number did not answer within 15 s:" >&2
+                cat "$work/xvfb.log" >&2
+                return 1
+            fi
+            sleep 0.05
+        done
+        wait "$pid" 2>/dev/null # the number was taken after all: try the next one
+    done
+    echo "no free display number from :90 to :189" >&2
+    return 1
+}
+
+# start_simulator NAME ARGS...: a simulated device at $work/NAME, logging to $work/NAME.log.
+start_simulator() {
+    local name=$1
+    shift
+    "$simulator" --link "$work/$name" --log "$work/$name.log" "$@" \
+        >"$work/$name.out" 2>"$work/$name.err" &
+    simulator_pid=$!
+    started+=("$simulator_pid")
+    if ! wait_for 10 test -L "$work/$name"; then
+        fail "the simulator made no link $work/$name: $(cat "$work/$name.err")"
+        return 1
+    fi
+}
+
+# start_program NAME PORT: the program with port 1 at PORT, its output in $work/NAME.err/.out.
+start_program() {
+    local name=$1 port=$2
+    DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/runtime \
+        RECEPCION_COM1=$port \
+        "$program" >"$work/$name.out" 2>"$work/$name.err" </dev/null &
+    program_pid=$!
+    started+=("$program_pid")
+}
+
+visible_windows() {
+    DISPLAY=$display xdotool search --all --onlyvisible --pid "$program_pid" --name "$WINDOW_NAME" \
+        2>/dev/null
+}
+
+# find_window [EXCEPT]: sets $window to a visible window of the program other than EXCEPT.
+find_window() {
+    local except=${1:-}
+    window=
+    local deadline=$((SECONDS + 20)) id
+    while ((SECONDS < deadline)) && is_running "$program_pid"; do
+        for id in $(visible_windows); do
+            if [[ $id != "$except" ]]; then
+                window=$id
+                return 0
+            fi
+        done
+        sleep 0.05
+    done
+    return 1
+}
+
+click() {
+    DISPLAY=$display xdotool mousemove --window "$window" "$1" "$2" click 1
+}
+
+# Focus is given by hand because no window manager does it here; then a real key press.
+press_return_on() {
+    DISPLAY=$display xdotool windowfocus "$1" key Return
+}
+
+program_ended() {
+    ! is_running "$program_pid"
+}
+
+# wait_exit SECONDS: waits for the program to end and sets $status; kills it if it does not.
+wait_exit() {
+    if wait_for "$1" program_ended; then
+        wait "$program_pid"
+        status=$?
+        return 0
+    fi
+    stop "$program_pid"
+    status=
+    return 1
+}
+
+log_has() {
+    grep -qxF "$2" "$1" 2>/dev/null
+}
+
+# Everything the simulator received, joined: a request may arrive in more than one read.
+received() {
+    sed -n 's/^rx: //p' "$1" | tr '\n' ' ' | sed 's/ *$//'
+}
+
+cpu_ticks() {
+    # utime and stime, fields 14 and 15; the name in field 2 may hold spaces, so count after it.
+    sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'
+}
+
+lock_name() {
+    # Qt names the lock after the port's path, less a leading /dev/, with / turned into _.
+    local path=${1#/dev/}
+    echo "LCK..${path//\//_}"
+}
+
+# The lock files named $1, each once: /var/lock is often a link to /run/lock.
+lock_files() {
+    local dir
+    for dir in "${LOCK_DIRS[@]}"; do
+        [[ -e $dir/$1 ]] && realpath "$dir/$1"
+    done | sort -u
+}
+
+check_exit() {
+    local expected=$1 what=$2
+    if ! wait_exit 10; then
+        fail "$what: the program was still running 10 s later (killed it)"
+    elif [[ $status == "$expected" ]]; then
+        ok "$what: exit status $expected"
+    else
+        fail "$what: exit status $status, expected $expected"
+    fi
+}
+
+check_lock_released() {
+    local what=$1 lock=$2 left
+    left=$(lock_files "$lock" | xargs)
+    if [[ -z $left ]]; then
+        ok "$what: no lock file $lock left behind"
+    else
+        fail "$what: lock file left behind: $left"
+    fi
+}
+
+receive_and_quit() {
+    local what="receive and quit"
+    start_simulator com1 || return
+    start_program receive "$work/com1"
+    if ! find_window; then
+        fail "$what: no window named '$WINDOW_NAME' within 20 s: $(cat "$work/receive.err")"
+        return
+    fi
+    ok "$what: the window is on screen"
+
+    local lock
+    lock=$(lock_name "$work/com1")
+    if [[ -n $(lock_files "$lock") ]]; then
+        ok "$what: the open port holds its lock $lock"
+    else
+        fail "$what: no lock file $lock while the port is open (locks: $(ls /run/lock))"
+    fi
+
+    click "$RECIBIR_X" "$RECIBIR_Y"
+    if wait_for 10 log_has "$work/com1.log" "rx: FE 18"; then
+        ok "$what: Recibir sent FE 18"
+    else
+        fail "$what: the simulator got no FE 18 within 10 s; it got: '$(received "$work/com1.log")'"
+        return
+    fi
+    if wait_for 10 log_has "$work/com1.log" "tx: 41 42"; then
+        ok "$what: the simulator answered 41 42"
+    else
+        fail "$what: the simulator did not answer: $(cat "$work/com1.log")"
+    fi
+
+    click "$SALIR_X" "$SALIR_Y"
+    check_exit 0 "$what"
+    check_lock_released "$what" "$lock"
+
+    local got
+    got=$(received "$work/com1.log")
+    if [[ $got == "FE 18" ]]; then
+        ok "$what: the device received exactly FE 18, once"
+    else
+        fail "$what: the device received '$got', expected 'FE 18'"
+    fi
+}
+
+missing_device() {
+    local what="missing device"
+    start_program missing /dev/recepcion-no-such-device
+    if ! find_window; then
+        fail "$what: no message box within 20 s (stderr: $(cat "$work/missing.err"))"
+        return
+    fi
+    local count
+    count=$(DISPLAY=$display xdotool search --all --onlyvisible --pid "$program_pid" 2>/dev/null | wc -l)
+    if [[ $count == 1 ]]; then
+        ok "$what: only the message box is on screen, no main window"
+    else
+        fail "$what: $count windows of the program on screen, expected only the message box"
+    fi
+
+    local err
+    err=$(cat "$work/missing.err")
+    if [[ $err == *"no existe"* && $err == *RECEPCION_COM1* ]]; then
+        ok "$what: stderr says the device does not exist and names RECEPCION_COM1"
+    else
+        fail "$what: stderr lacks 'no existe' or 'RECEPCION_COM1': $err"
+    fi
+
+    press_return_on "$window"
+    check_exit 1 "$what"
+}
+
+device_vanishes() {
+    local what="device vanishes"
+    start_simulator com3 --close-after 1 || return
+    start_program vanish "$work/com3"
+    if ! find_window; then
+        fail "$what: no window named '$WINDOW_NAME' within 20 s: $(cat "$work/vanish.err")"
+        return
+    fi
+    local main=$window lock
+    lock=$(lock_name "$work/com3")
+
+    click "$RECIBIR_X" "$RECIBIR_Y"
+    if ! wait_for 10 log_has "$work/com3.log" "closed"; then
+        fail "$what: the simulator did not close the line: $(cat "$work/com3.log")"
+        return
+    fi
+    if ! find_window "$main"; then
+        fail "$what: no message box within 20 s (stderr: $(cat "$work/vanish.err"))"
+        return
+    fi
+    ok "$what: a message box is on screen"
+
+    # The box waits for the user; meanwhile the lost line must not keep a core busy. A generous
+    # bound over half a second: a spinning loop uses all of it.
+    local ticks_per_second before after used
+    ticks_per_second=$(getconf CLK_TCK)
+    before=$(cpu_ticks "$program_pid")
+    sleep 0.5
+    after=$(cpu_ticks "$program_pid")
+    if [[ -z $before || -z $after ]] || ! is_running "$program_pid"; then
+        fail "$what: the program ended before the message box was answered"
+        return
+    fi
+    used=$(awk -v t="$((after - before))" -v hz="$ticks_per_second" 'BEGIN { printf "%.2f", t / hz }')
+    if (((after - before) * 5 < ticks_per_second)); then
+        ok "$what: the waiting program is idle (${used} s of CPU in 0.5 s)"
+    else
+        fail "$what: the program used ${used} s of CPU in 0.5 s while the message waited (limit 0.2 s)"
+    fi
+
+    local err
+    err=$(cat "$work/vanish.err")
+    if [[ $err == *"Se perdió la comunicación"* ]]; then
+        ok "$what: stderr says the communication was lost"
+    else
+        fail "$what: stderr lacks 'Se perdió la comunicación': $err"
+    fi
+
+    press_return_on "$window"
+    check_exit 1 "$what"
+    check_lock_released "$what" "$lock"
+}
+
+for tool in Xvfb xdpyinfo xdotool import; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "FAIL: $tool is not installed (scripts/install-deps.sh installs it)"
+        echo "0 passed, 1 failed"
+        exit 1
+    fi
+done
+
+mkdir -m 700 "$work/runtime"
+if ! start_xvfb; then
+    echo "FAIL: no X server"
+    echo "0 passed, 1 failed"
+    exit 1
+fi
+echo "X server at $display, files in $work"
+
+# Each scenario leaves nothing running for the next one, also when it stopped half way.
+for scenario in receive_and_quit missing_device device_vanishes; do
+    program_pid=
+    simulator_pid=
+    "$scenario"
+    for pid in $program_pid $simulator_pid; do
+        stop "$pid"
+    done
+done
+
+finished=true
+echo "$passed passed, $failed failed"
+((failed == 0))
