@@ -46,7 +46,8 @@ pids+=($!)
 wait_for 10 test -e "$work/pty"
 
 RECEPCION_COM1=$work/pty "$program" 2>"$work/program.log" &
-pids+=($!)
+program_pid=$!
+pids+=("$program_pid")
 find_window() { window=$(xdotool search --onlyvisible --name "Recepcion Serial" 2>/dev/null | head -n 1); [ -n "$window" ]; }
 wait_for 10 find_window || { echo "the window did not appear" >&2; cat "$work/program.log" >&2; exit 1; }
 
@@ -62,6 +63,11 @@ changed() {
 wait_for 10 changed || { echo "the window never showed the reply" >&2; exit 1; }
 # Move the pointer away so that no hover highlight stays on the button.
 xdotool mousemove --window "$window" 5 215
+# The hover repaint follows within a frame or two; nothing signals it from outside.
 sleep 0.2
 import -window "$window" "$out"
 echo "wrote $out"
+# "Salir" (168,40, 89 x 25) ends the program the way a person does, releasing the port's lock.
+xdotool mousemove --window "$window" 212 52 click 1
+ended() { ! kill -0 "$program_pid" 2>/dev/null; }
+wait_for 10 ended || echo "the program did not end on Salir" >&2
