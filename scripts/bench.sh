@@ -8,6 +8,8 @@
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source-path=SCRIPTDIR/..
+source "$source_dir/tests/scriptlib.sh"
 build_dir=$source_dir/build-release
 
 if [[ -f $source_dir/scripts/install-deps.sh ]]; then
@@ -18,28 +20,23 @@ cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUI
 cmake --build "$build_dir" --target recepcion-bench recepcion-emptywindow >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/recepcion-bench.XXXXXX")
-xvfb_pid=
-finish() {
-    if [[ -n $xvfb_pid ]] && kill -0 "$xvfb_pid" 2>/dev/null; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
+cleanup() {
+    stop_started
     rm -rf "$work"
 }
-trap finish EXIT
+trap cleanup EXIT
 
 # Xvfb picks a free display itself and writes its number to descriptor 3 once it is ready.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
-deadline=$((SECONDS + 10))
-until [[ -s $work/display ]]; do
-    if ! kill -0 "$xvfb_pid" 2>/dev/null || ((SECONDS >= deadline)); then
-        echo "bench: Xvfb did not start:" >&2
-        cat "$work/xvfb.log" >&2
-        exit 1
-    fi
-    sleep 0.05
-done
+started+=("$xvfb_pid")
+# Settled once the number is written, or once the server has ended and will never write it.
+xvfb_settled() { [[ -s $work/display ]] || ! is_running "$xvfb_pid"; }
+if ! wait_for 10 xvfb_settled || [[ ! -s $work/display ]]; then
+    echo "bench: Xvfb did not start:" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+fi
 
 mkdir -m 700 "$work/runtime"
 DISPLAY=:$(<"$work/display") QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/runtime \

@@ -5,68 +5,39 @@
 #   2. A port that does not exist: a Spanish message on stderr and in a box, status 1.
 #   3. The device vanishes after one answer: a message, no core left spinning, status 1.
 # Needs RECEPCION_PROGRAM and RECEPCION_SIMULATOR (ctest sets them).
+# The scenarios, the polled conditions and the clean-up are called by name, through a loop, a
+# helper or a trap, which shellcheck does not follow.
+# shellcheck disable=SC2317
 set -uo pipefail
 
 program=${RECEPCION_PROGRAM:?RECEPCION_PROGRAM must name the built recepcion-serial}
 simulator=${RECEPCION_SIMULATOR:?RECEPCION_SIMULATOR must name the built recepcion-sim}
 
-# Where Command2 (Recibir) and Command1 (Salir) sit inside the window, in pixels: the centres of
-# 168,8 89x25 and 168,40 89x25.
-readonly RECIBIR_X=212 RECIBIR_Y=20
-readonly SALIR_X=212 SALIR_Y=52
-readonly WINDOW_NAME="Recepcion Serial"
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "${BASH_SOURCE[0]}")/scriptlib.sh"
+
 # Where Qt SerialPort may put its lock file, the first writable one of these on Debian.
 readonly LOCK_DIRS=(/run/lock /var/lock /var/tmp /tmp)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/recepcion-e2e.XXXXXX")
-passed=0
-failed=0
-display=
-started=() # every process this script started, ended by id on the way out
 finished=false
 
-ok() {
-    echo "ok: $*"
-    passed=$((passed + 1))
-}
-
+# In place of the shared fail: the same line and count, and a picture of the screen once there
+# is one.
 fail() {
     echo "FAIL: $*"
     failed=$((failed + 1))
     if [[ -n $display ]]; then
         local shot=$work/failure-$failed.png
-        if timeout 10 import -display "$display" -window root "$shot" 2>/dev/null; then
+        if DISPLAY=$display timeout 10 import -window root "$shot" 2>/dev/null; then
             echo "      screenshot: $shot"
         fi
     fi
 }
 
-is_running() {
-    local state
-    # A child that has ended stays a zombie until it is waited for, and kill -0 still succeeds
-    # on a zombie.
-    state=$(sed -n 's/^[^)]*) \(.\).*/\1/p' "/proc/$1/stat" 2>/dev/null) || return 1
-    [[ -n $state && $state != Z ]]
-}
-
-stop() {
-    local pid=$1
-    if is_running "$pid"; then
-        kill "$pid" 2>/dev/null
-        local deadline=$((SECONDS + 5))
-        while is_running "$pid" && ((SECONDS < deadline)); do
-            sleep 0.05
-        done
-        is_running "$pid" && kill -KILL "$pid" 2>/dev/null
-    fi
-    wait "$pid" 2>/dev/null
-}
-
 cleanup() {
-    local pid lock
-    for pid in "${started[@]}"; do
-        stop "$pid"
-    done
+    local lock
+    stop_started
     # A lock that a faulty run left behind is ours to remove; its name holds our unique folder.
     for lock in com1 com3; do
         lock_files "$(lock_name "$work/$lock")" | xargs -r rm -f
@@ -79,49 +50,6 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'echo "interrupted"; exit 1' INT TERM HUP
-
-# wait_for SECONDS COMMAND...: polls COMMAND until it succeeds; fails after SECONDS.
-wait_for() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        if ((SECONDS >= deadline)); then
-            return 1
-        fi
-        sleep 0.05
-    done
-}
-
-start_xvfb() {
-    local number pid
-    for ((number = 90; number < 190; number++)); do
-        if [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]]; then
-            continue
-        fi
-        Xvfb ":$number" -nolisten tcp -screen 0 1280x1024x24 >"$work/xvfb.log" 2>&1 &
-        pid=$!
-        started+=("$pid")
-        local deadline=$((SECONDS + 15))
-        while is_running "$pid"; do
-            # The lock file names the server that holds the number: another one that started at
-            # the same moment may be the one answering, and then ours is about to give up.
-            if DISPLAY=":$number" xdpyinfo >/dev/null 2>&1 \
-                && [[ $(tr -d ' \n' <"/tmp/.X$number-lock" 2>/dev/null) == "$pid" ]]; then
-                display=:$number
-                return 0
-            fi
-            if ((SECONDS >= deadline)); then
-                echo "Xvfb :$number did not answer within 15 s:" >&2
-                cat "$work/xvfb.log" >&2
-                return 1
-            fi
-            sleep 0.05
-        done
-        wait "$pid" 2>/dev/null # the number was taken after all: try the next one
-    done
-    echo "no free display number from :90 to :189" >&2
-    return 1
-}
 
 # start_simulator NAME ARGS...: a simulated device at $work/NAME, logging to $work/NAME.log.
 start_simulator() {
@@ -147,51 +75,9 @@ start_program() {
     started+=("$program_pid")
 }
 
-visible_windows() {
-    DISPLAY=$display xdotool search --all --onlyvisible --pid "$program_pid" --name "$WINDOW_NAME" \
-        2>/dev/null
-}
-
-# find_window [EXCEPT]: sets $window to a visible window of the program other than EXCEPT.
-find_window() {
-    local except=${1:-}
-    window=
-    local deadline=$((SECONDS + 20)) id
-    while ((SECONDS < deadline)) && is_running "$program_pid"; do
-        for id in $(visible_windows); do
-            if [[ $id != "$except" ]]; then
-                window=$id
-                return 0
-            fi
-        done
-        sleep 0.05
-    done
-    return 1
-}
-
-click() {
-    DISPLAY=$display xdotool mousemove --window "$window" "$1" "$2" click 1
-}
-
 # Focus is given by hand because no window manager does it here; then a real key press.
 press_return_on() {
     DISPLAY=$display xdotool windowfocus "$1" key Return
-}
-
-program_ended() {
-    ! is_running "$program_pid"
-}
-
-# wait_exit SECONDS: waits for the program to end and sets $status; kills it if it does not.
-wait_exit() {
-    if wait_for "$1" program_ended; then
-        wait "$program_pid"
-        status=$?
-        return 0
-    fi
-    stop "$program_pid"
-    status=
-    return 1
 }
 
 log_has() {
@@ -227,7 +113,7 @@ check_exit() {
     if ! wait_exit 10; then
         fail "$what: the program was still running 10 s later (killed it)"
     elif [[ $status == "$expected" ]]; then
-        ok "$what: exit status $expected"
+        pass "$what: exit status $expected"
     else
         fail "$what: exit status $status, expected $expected"
     fi
@@ -237,7 +123,7 @@ check_lock_released() {
     local what=$1 lock=$2 left
     left=$(lock_files "$lock" | xargs)
     if [[ -z $left ]]; then
-        ok "$what: no lock file $lock left behind"
+        pass "$what: no lock file $lock left behind"
     else
         fail "$what: lock file left behind: $left"
     fi
@@ -247,29 +133,29 @@ receive_and_quit() {
     local what="receive and quit"
     start_simulator com1 || return
     start_program receive "$work/com1"
-    if ! find_window; then
+    if ! find_window 20; then
         fail "$what: no window named '$WINDOW_NAME' within 20 s: $(cat "$work/receive.err")"
         return
     fi
-    ok "$what: the window is on screen"
+    pass "$what: the window is on screen"
 
     local lock
     lock=$(lock_name "$work/com1")
     if [[ -n $(lock_files "$lock") ]]; then
-        ok "$what: the open port holds its lock $lock"
+        pass "$what: the open port holds its lock $lock"
     else
         fail "$what: no lock file $lock while the port is open (locks: $(ls /run/lock))"
     fi
 
     click "$RECIBIR_X" "$RECIBIR_Y"
     if wait_for 10 log_has "$work/com1.log" "rx: FE 18"; then
-        ok "$what: Recibir sent FE 18"
+        pass "$what: Recibir sent FE 18"
     else
         fail "$what: the simulator got no FE 18 within 10 s; it got: '$(received "$work/com1.log")'"
         return
     fi
     if wait_for 10 log_has "$work/com1.log" "tx: 41 42"; then
-        ok "$what: the simulator answered 41 42"
+        pass "$what: the simulator answered 41 42"
     else
         fail "$what: the simulator did not answer: $(cat "$work/com1.log")"
     fi
@@ -281,7 +167,7 @@ receive_and_quit() {
     local got
     got=$(received "$work/com1.log")
     if [[ $got == "FE 18" ]]; then
-        ok "$what: the device received exactly FE 18, once"
+        pass "$what: the device received exactly FE 18, once"
     else
         fail "$what: the device received '$got', expected 'FE 18'"
     fi
@@ -290,14 +176,14 @@ receive_and_quit() {
 missing_device() {
     local what="missing device"
     start_program missing /dev/recepcion-no-such-device
-    if ! find_window; then
+    if ! find_window 20; then
         fail "$what: no message box within 20 s (stderr: $(cat "$work/missing.err"))"
         return
     fi
     local count
     count=$(DISPLAY=$display xdotool search --all --onlyvisible --pid "$program_pid" 2>/dev/null | wc -l)
     if [[ $count == 1 ]]; then
-        ok "$what: only the message box is on screen, no main window"
+        pass "$what: only the message box is on screen, no main window"
     else
         fail "$what: $count windows of the program on screen, expected only the message box"
     fi
@@ -305,7 +191,7 @@ missing_device() {
     local err
     err=$(cat "$work/missing.err")
     if [[ $err == *"no existe"* && $err == *RECEPCION_COM1* ]]; then
-        ok "$what: stderr says the device does not exist and names RECEPCION_COM1"
+        pass "$what: stderr says the device does not exist and names RECEPCION_COM1"
     else
         fail "$what: stderr lacks 'no existe' or 'RECEPCION_COM1': $err"
     fi
@@ -318,7 +204,7 @@ device_vanishes() {
     local what="device vanishes"
     start_simulator com3 --close-after 1 || return
     start_program vanish "$work/com3"
-    if ! find_window; then
+    if ! find_window 20; then
         fail "$what: no window named '$WINDOW_NAME' within 20 s: $(cat "$work/vanish.err")"
         return
     fi
@@ -330,11 +216,11 @@ device_vanishes() {
         fail "$what: the simulator did not close the line: $(cat "$work/com3.log")"
         return
     fi
-    if ! find_window "$main"; then
+    if ! find_window 20 "$main"; then
         fail "$what: no message box within 20 s (stderr: $(cat "$work/vanish.err"))"
         return
     fi
-    ok "$what: a message box is on screen"
+    pass "$what: a message box is on screen"
 
     # The box waits for the user; meanwhile the lost line must not keep a core busy. A generous
     # bound over half a second: a spinning loop uses all of it.
@@ -349,7 +235,7 @@ device_vanishes() {
     fi
     used=$(awk -v t="$((after - before))" -v hz="$ticks_per_second" 'BEGIN { printf "%.2f", t / hz }')
     if (((after - before) * 5 < ticks_per_second)); then
-        ok "$what: the waiting program is idle (${used} s of CPU in 0.5 s)"
+        pass "$what: the waiting program is idle (${used} s of CPU in 0.5 s)"
     else
         fail "$what: the program used ${used} s of CPU in 0.5 s while the message waited (limit 0.2 s)"
     fi
@@ -357,7 +243,7 @@ device_vanishes() {
     local err
     err=$(cat "$work/vanish.err")
     if [[ $err == *"Se perdió la comunicación"* ]]; then
-        ok "$what: stderr says the communication was lost"
+        pass "$what: stderr says the communication was lost"
     else
         fail "$what: stderr lacks 'Se perdió la comunicación': $err"
     fi
@@ -367,19 +253,12 @@ device_vanishes() {
     check_lock_released "$what" "$lock"
 }
 
-for tool in Xvfb xdpyinfo xdotool import; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "FAIL: $tool is not installed (scripts/install-deps.sh installs it)"
-        echo "0 passed, 1 failed"
-        exit 1
-    fi
-done
+need_tools Xvfb:xvfb xdpyinfo:x11-utils xdotool:xdotool import:imagemagick
 
 mkdir -m 700 "$work/runtime"
-if ! start_xvfb; then
-    echo "FAIL: no X server"
-    echo "0 passed, 1 failed"
-    exit 1
+if ! start_xvfb 90 1280x1024x24 15 "$work/xvfb.log"; then
+    fail "no X server"
+    finish
 fi
 echo "X server at $display, files in $work"
 
@@ -394,5 +273,4 @@ for scenario in receive_and_quit missing_device device_vanishes; do
 done
 
 finished=true
-echo "$passed passed, $failed failed"
-((failed == 0))
+finish

@@ -7,17 +7,10 @@ set -uo pipefail
 
 : "${RECEPCION_BUILD:?RECEPCION_BUILD must name the build folder}"
 
-app_id=io.github.recepcion_serial.RecepcionSerial
-passed=0
-failed=0
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "${BASH_SOURCE[0]}")/scriptlib.sh"
 
-pass() { echo "PASS: $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
-finish() {
-    echo "$passed passed, $failed failed"
-    ((failed == 0))
-    exit
-}
+app_id=io.github.recepcion_serial.RecepcionSerial
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/test_install.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
@@ -39,12 +32,7 @@ check() {
 check_loud() { loud=1 check "$@"; }
 
 # The validators come from Debian packages that scripts/install-deps.sh installs.
-for tool in desktop-file-validate:desktop-file-utils appstreamcli:appstream file:file; do
-    if ! command -v "${tool%%:*}" >/dev/null; then
-        fail "${tool%%:*} is missing: install the Debian package ${tool#*:} (apt-get install ${tool#*:})"
-    fi
-done
-((failed == 0)) || finish
+need_tools desktop-file-validate:desktop-file-utils appstreamcli:appstream file:file
 
 prefix=$tmp/usr
 if cmake --install "$RECEPCION_BUILD" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
@@ -78,6 +66,7 @@ check "installs exactly the program, desktop entry, metainfo and three icons" \
 check "the program is an executable" test -x "$binary"
 
 # file_reports PATH TEXT: `file` describes PATH with TEXT in it.
+# shellcheck disable=SC2317 # called through check
 file_reports() {
     local report
     report=$(file -b "$1") || return 1

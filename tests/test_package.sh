@@ -10,55 +10,22 @@ set -uo pipefail
 : "${RECEPCION_PROGRAM:?RECEPCION_PROGRAM must name the built program}"
 : "${RECEPCION_SIMULATOR:?RECEPCION_SIMULATOR must name the device simulator}"
 
-passed=0
-failed=0
-
-pass() { echo "PASS: $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
-finish() {
-    echo "$passed passed, $failed failed"
-    ((failed == 0))
-    exit
-}
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "${BASH_SOURCE[0]}")/scriptlib.sh"
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/test_package.XXXXXX")
-xvfb_pid=
-sim_pid=
-program_pid=
-# stop PID: ends one process this script started and reaps it.
-stop() {
-    [[ $1 ]] || return 0
-    kill "$1" 2>/dev/null
-    wait "$1" 2>/dev/null
-}
+# shellcheck disable=SC2317 # run by the trap
 cleanup() {
-    stop "$program_pid"
-    stop "$sim_pid"
-    stop "$xvfb_pid"
+    stop_started
     rm -rf "$tmp"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# poll SECONDS COMMAND...: true as soon as COMMAND succeeds, false once SECONDS have passed.
-poll() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.05
-    done
-}
-
 show() { sed 's/^/    /' "$1"; }
 
-for tool in cpack:cmake dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev readelf:binutils Xvfb:xvfb \
-    xdpyinfo:x11-utils xdotool:xdotool; do
-    if ! command -v "${tool%%:*}" >/dev/null; then
-        fail "${tool%%:*} is missing: install the Debian package ${tool#*:} (apt-get install ${tool#*:})"
-    fi
-done
-((failed == 0)) || finish
+need_tools cpack:cmake dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev readelf:binutils Xvfb:xvfb \
+    xdpyinfo:x11-utils xdotool:xdotool
 
 # --- The package ---------------------------------------------------------------------------
 
@@ -156,47 +123,27 @@ fi
 
 # --- The unpacked program runs ---------------------------------------------------------------
 
-# A display of our own: the first free one from :70 up. Another test may take the same number
-# at the same moment; then our server exits and the next number is tried.
-display=
-for ((number = 70; number < 170; number++)); do
-    [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]] && continue
-    Xvfb ":$number" -nolisten tcp -screen 0 1024x768x24 >"$tmp/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    if poll 20 eval 'xdpyinfo -display ":$number" >/dev/null 2>&1 || ! kill -0 "$xvfb_pid" 2>/dev/null' &&
-        kill -0 "$xvfb_pid" 2>/dev/null; then
-        display=:$number
-        break
-    fi
-    stop "$xvfb_pid"
-    xvfb_pid=
-done
-if [[ $display ]]; then
+# A display of our own, from :70 up: the end-to-end test takes its numbers from :90 up.
+if start_xvfb 70 1024x768x24 20 "$tmp/xvfb.log"; then
     pass "Xvfb runs on $display"
 else
     fail "Xvfb runs on a free display from :70 up"
-    show "$tmp/xvfb.log"
     finish
 fi
 
 "$RECEPCION_SIMULATOR" --link "$tmp/pty" --log "$tmp/sim.log" >"$tmp/sim.out" 2>&1 &
-sim_pid=$!
-if ! poll 10 test -e "$tmp/pty"; then
+started+=("$!")
+if ! wait_for 10 test -e "$tmp/pty"; then
     fail "the simulator makes its line $tmp/pty"
     show "$tmp/sim.out"
     finish
 fi
 
-program_running() { kill -0 "$program_pid" 2>/dev/null; }
-find_window() {
-    window=$(DISPLAY=$display xdotool search --onlyvisible --name "Recepcion Serial" 2>/dev/null | head -n 1)
-    [[ $window ]] || ! program_running
-}
 env DISPLAY="$display" QT_QPA_PLATFORM=xcb RECEPCION_COM1="$tmp/pty" \
     "$program" >"$tmp/program.log" 2>&1 &
 program_pid=$!
-window=
-if poll 30 find_window && [[ $window ]]; then
+started+=("$program_pid")
+if find_window 30; then
     pass "the unpacked program shows its window"
 else
     fail "the unpacked program shows its window"
@@ -204,12 +151,8 @@ else
     finish
 fi
 
-# Salir sits at 168,40 and is 89x25: click its middle.
-DISPLAY=$display xdotool mousemove --window "$window" 212 52 click 1
-if poll 30 eval '! program_running'; then
-    wait "$program_pid"
-    status=$?
-    program_pid=
+click "$SALIR_X" "$SALIR_Y"
+if wait_exit 30; then
     if ((status == 0)); then
         pass "Salir ends the program with status 0"
     else

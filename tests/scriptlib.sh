@@ -1,0 +1,171 @@
+# shellcheck shell=bash
+# Helpers that the shell tests and the scripts which drive the program under Xvfb share. They
+# source this file rather than run it. Its name stays clear of test_*.sh because ctest runs
+# every file of that name as a test.
+# The variables set here are read by the scripts that source this file.
+# shellcheck disable=SC2034
+
+# Where Command2 (Recibir) and Command1 (Salir) sit inside the window, in pixels: the centres of
+# 168,8 89x25 and 168,40 89x25.
+readonly RECIBIR_X=212 RECIBIR_Y=20
+readonly SALIR_X=212 SALIR_Y=52
+readonly WINDOW_NAME="Recepcion Serial"
+
+passed=0
+failed=0
+display=     # the X server that start_xvfb started, as :NUMBER
+program_pid= # the program that find_window and wait_exit are about
+window=      # the window that find_window found
+started=()   # every process the script started, ended by id on the way out
+
+pass() {
+    echo "PASS: $*"
+    passed=$((passed + 1))
+}
+
+fail() {
+    echo "FAIL: $*"
+    failed=$((failed + 1))
+}
+
+# finish: the closing count, then the end of the script, with status 0 only when nothing failed.
+finish() {
+    echo "$passed passed, $failed failed"
+    ((failed == 0))
+    exit
+}
+
+# need_tools COMMAND:PACKAGE...: a failure for each command that is not installed, naming the
+# Debian package that has it, and then the end of the script if any was missing.
+need_tools() {
+    local tool
+    for tool in "$@"; do
+        if ! command -v "${tool%%:*}" >/dev/null; then
+            fail "${tool%%:*} is missing: install the Debian package ${tool#*:} (apt-get install ${tool#*:})"
+        fi
+    done
+    ((failed == 0)) || finish
+}
+
+# wait_for SECONDS COMMAND...: polls COMMAND every 50 ms until it succeeds; false after SECONDS.
+wait_for() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        if ((SECONDS >= deadline)); then
+            return 1
+        fi
+        sleep 0.05
+    done
+}
+
+# is_running PID: a child that has ended stays a zombie until it is waited for, and kill -0
+# still succeeds on a zombie, so this reads its state instead.
+is_running() {
+    local state
+    state=$(sed -n 's/^[^)]*) \(.\).*/\1/p' "/proc/$1/stat" 2>/dev/null) || return 1
+    [[ -n $state && $state != Z ]]
+}
+
+# stop PID: ends a process the script started, by force if it is still there 5 s later, and
+# reaps it. Also for a PID that has ended already, or none at all.
+stop() {
+    local pid=$1
+    [[ -n $pid ]] || return 0
+    if is_running "$pid"; then
+        kill "$pid" 2>/dev/null || true
+        local deadline=$((SECONDS + 5))
+        while is_running "$pid" && ((SECONDS < deadline)); do
+            sleep 0.05
+        done
+        if is_running "$pid"; then
+            kill -KILL "$pid" 2>/dev/null || true
+        fi
+    fi
+    wait "$pid" 2>/dev/null || true
+}
+
+# stop_started: stops every process in $started, the last one started first, so that the X
+# server goes after the programs that use it.
+stop_started() {
+    local i
+    for ((i = ${#started[@]} - 1; i >= 0; i--)); do
+        stop "${started[i]}"
+    done
+}
+
+# start_xvfb FIRST SCREEN SECONDS LOG: an X server of our own, with no window manager, on the
+# first free display number of the hundred from FIRST, one screen of SCREEN (such as
+# 1280x1024x24), its output in LOG. Waits up to SECONDS for it to answer, then sets $display.
+start_xvfb() {
+    local first=$1 screen=$2 seconds=$3 log=$4 number pid
+    for ((number = first; number < first + 100; number++)); do
+        if [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]]; then
+            continue
+        fi
+        Xvfb ":$number" -nolisten tcp -screen 0 "$screen" >"$log" 2>&1 &
+        pid=$!
+        started+=("$pid")
+        local deadline=$((SECONDS + seconds))
+        while is_running "$pid"; do
+            # The lock file names the server that holds the number: another one that started at
+            # the same moment may be the one answering, and then ours is about to give up.
+            if DISPLAY=":$number" xdpyinfo >/dev/null 2>&1 \
+                && [[ $(tr -d ' \n' <"/tmp/.X$number-lock" 2>/dev/null) == "$pid" ]]; then
+                display=:$number
+                return 0
+            fi
+            if ((SECONDS >= deadline)); then
+                echo "Xvfb :$number did not answer within $seconds s:" >&2
+                cat "$log" >&2
+                return 1
+            fi
+            sleep 0.05
+        done
+        # The number was taken after all: this server has ended, so try the next number.
+        wait "$pid" 2>/dev/null || true
+        unset 'started[-1]'
+    done
+    echo "no free display number from :$first to :$((first + 99))" >&2
+    return 1
+}
+
+# find_window SECONDS [EXCEPT]: sets $window to a visible window of the program other than
+# EXCEPT; false after SECONDS, or as soon as the program has ended.
+find_window() {
+    local seconds=$1 except=${2:-} id
+    window=
+    local deadline=$((SECONDS + seconds))
+    while ((SECONDS < deadline)) && is_running "$program_pid"; do
+        for id in $(DISPLAY=$display xdotool search --all --onlyvisible --pid "$program_pid" \
+            --name "$WINDOW_NAME" 2>/dev/null); do
+            if [[ $id != "$except" ]]; then
+                window=$id
+                return 0
+            fi
+        done
+        sleep 0.05
+    done
+    return 1
+}
+
+# click X Y: a real mouse click at X,Y inside $window.
+click() {
+    DISPLAY=$display xdotool mousemove --window "$window" "$1" "$2" click 1
+}
+
+program_ended() {
+    ! is_running "$program_pid"
+}
+
+# wait_exit SECONDS: waits for the program to end and sets $status; stops it if it does not.
+wait_exit() {
+    if wait_for "$1" program_ended; then
+        status=0
+        wait "$program_pid" || status=$?
+        return 0
+    fi
+    stop "$program_pid"
+    status=
+    return 1
+}
