@@ -1,4 +1,5 @@
 // The serial line against a real pseudo-terminal, the test playing the device on its far side.
+#include "testbytes.h"
 #include "link/seriallink.h"
 #include "ptydevice.h"
 
@@ -18,25 +19,18 @@ namespace {
 
 const QString kMissingDevice = QStringLiteral("/dev/recepcion-no-such-device");
 
-QByteArray allBytes()
-{
-    QByteArray bytes;
-    for (int b = 0; b < 256; ++b)
-        bytes.append(char(b));
-    return bytes;
-}
-
 PortId com1(const PtyDevice &device)
 {
     return PortId{QStringLiteral("Com 1"), device.path()};
 }
 
-// Whether a program other than the link could take the device right now.
-bool freeForOthers(const QString &path)
+// Opens the link as port 1 on the device's line.
+bool openOn(SerialLink &link, const PtyDevice &device)
 {
-    QSerialPort other;
-    other.setPortName(path);
-    return other.open(QIODevice::ReadWrite);
+    if (!device.isValid())
+        return false;
+    link.setPort(com1(device));
+    return link.setPortOpen(true);
 }
 
 // Lets the event loop make the given number of passes without waiting in any, so that whatever
@@ -136,10 +130,8 @@ void TestLink::openSetsTheLine()
 void TestLink::outputSendsEveryByteInOrder()
 {
     PtyDevice device;
-    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
     SerialLink link;
-    link.setPort(com1(device));
-    QVERIFY2(link.setPortOpen(true), qPrintable(link.failureMessage()));
+    QVERIFY2(openOn(link, device), qPrintable(device.errorString() + link.failureMessage()));
 
     const QByteArray bytes = allBytes();
     QVERIFY(link.output(bytes));
@@ -150,10 +142,8 @@ void TestLink::outputSendsEveryByteInOrder()
 void TestLink::emptyOutputSendsNothing()
 {
     PtyDevice device;
-    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
     SerialLink link;
-    link.setPort(com1(device));
-    QVERIFY2(link.setPortOpen(true), qPrintable(link.failureMessage()));
+    QVERIFY2(openOn(link, device), qPrintable(device.errorString() + link.failureMessage()));
 
     QVERIFY(link.output(QByteArray()));
     QVERIFY(link.output("Z"));
@@ -164,10 +154,8 @@ void TestLink::emptyOutputSendsNothing()
 void TestLink::inputTakesEverythingInOrder()
 {
     PtyDevice device;
-    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
     SerialLink link;
-    link.setPort(com1(device));
-    QVERIFY2(link.setPortOpen(true), qPrintable(link.failureMessage()));
+    QVERIFY2(openOn(link, device), qPrintable(device.errorString() + link.failureMessage()));
 
     // Every value, NUL and the software handshake bytes among them, and then more NULs.
     const QByteArray first = allBytes();
@@ -186,10 +174,8 @@ void TestLink::inputTakesEverythingInOrder()
 void TestLink::overflowIsCounted()
 {
     PtyDevice device;
-    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
     SerialLink link;
-    link.setPort(com1(device));
-    QVERIFY2(link.setPortOpen(true), qPrintable(link.failureMessage()));
+    QVERIFY2(openOn(link, device), qPrintable(device.errorString() + link.failureMessage()));
 
     constexpr qsizetype kExtra = 1000;
     // A piece that does not divide the capacity, so that the buffer fills in the middle of one.
@@ -236,11 +222,9 @@ void TestLink::overflowIsCounted()
 void TestLink::deviceGone()
 {
     PtyDevice device;
-    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
-    const QString path = device.path();
     SerialLink link;
-    link.setPort(com1(device));
-    QVERIFY2(link.setPortOpen(true), qPrintable(link.failureMessage()));
+    QVERIFY2(openOn(link, device), qPrintable(device.errorString() + link.failureMessage()));
+    const QString path = device.path();
     QSignalSpy failed(&link, &SerialLink::lineFailed);
     QVERIFY(failed.isValid());
 
@@ -392,10 +376,8 @@ void TestLink::applySettings()
     QFETCH(QSerialPort::StopBits, stopBits);
     QFETCH(bool, accepted);
     PtyDevice device;
-    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
     SerialLink link;
-    link.setPort(com1(device));
-    QVERIFY2(link.setPortOpen(true), qPrintable(link.failureMessage()));
+    QVERIFY2(openOn(link, device), qPrintable(device.errorString() + link.failureMessage()));
     QSignalSpy failed(&link, &SerialLink::lineFailed);
     QVERIFY(failed.isValid());
     const LinkSettings before = link.settings();
@@ -449,10 +431,8 @@ void TestLink::switchPort()
 void TestLink::switchToMissingDevice()
 {
     PtyDevice device;
-    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
     SerialLink link;
-    link.setPort(com1(device));
-    QVERIFY2(link.setPortOpen(true), qPrintable(link.failureMessage()));
+    QVERIFY2(openOn(link, device), qPrintable(device.errorString() + link.failureMessage()));
     QSignalSpy failed(&link, &SerialLink::lineFailed);
     QVERIFY(failed.isValid());
     device.write("ab");

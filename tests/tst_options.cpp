@@ -1,4 +1,5 @@
 // The port options panel: its lists, and choices that reach the open line.
+#include "testbytes.h"
 #include "windowfixture.h"
 
 #include <QAbstractItemView>
@@ -8,20 +9,12 @@
 
 namespace {
 
-const QByteArray kRequest("\xFE\x18", 2);
-
 // Types a value into a list and presses Enter, as a user choosing by keyboard.
 void choose(QComboBox *list, const QString &text)
 {
     // Qt Test types only ASCII keys; the text goes in as an edit, the Enter as a key.
     list->lineEdit()->setText(text);
     QTest::keyClick(list->lineEdit(), Qt::Key_Return);
-}
-
-bool canOpen(const QString &device)
-{
-    QSerialPort probe(device);
-    return probe.open(QIODevice::ReadWrite);
 }
 
 } // namespace
@@ -108,7 +101,7 @@ void TestOptions::choosingComTwoMovesTheExchange()
         choose(list, "com2");
     }
     QTRY_VERIFY2(w.form->link().port().device == second.path(), "waited for the line to move to Com 2");
-    QVERIFY2(canOpen(w.device.path()), "the first port was released");
+    QVERIFY2(freeForOthers(w.device.path()), "the first port was released");
 
     w.press("Command2");
     QTRY_VERIFY2(w.text("Text5") == "2", "waited for the answer from Com 2");

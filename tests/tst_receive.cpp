@@ -1,5 +1,6 @@
 // The receive exchange as the user meets it: a press of "Recibir" in the real window, a real
 // pseudo-terminal, and the test playing the device.
+#include "testbytes.h"
 #include "link/linktext.h"
 #include "windowfixture.h"
 
@@ -10,16 +11,6 @@
 #include <QTest>
 
 namespace {
-
-const QByteArray kRequest("\xFE\x18", 2);
-
-QByteArray allBytes()
-{
-    QByteArray bytes;
-    for (int b = 0; b < 256; ++b)
-        bytes.append(char(b));
-    return bytes;
-}
 
 // Qt's serial port locks a device through a file named after its path.
 QString lockFileFor(const QString &device)

@@ -1,5 +1,6 @@
 // What the program reads from the user and writes back as text: the line's character set, the
 // number renderings of a byte, the port options and the port names.
+#include "testbytes.h"
 #include "link/linksettings.h"
 #include "link/linktext.h"
 #include "link/portnames.h"
@@ -13,14 +14,6 @@
 namespace {
 
 const char *const kCom2Variable = "RECEPCION_COM2";
-
-QByteArray allBytes()
-{
-    QByteArray bytes;
-    for (int b = 0; b < 256; ++b)
-        bytes.append(char(b));
-    return bytes;
-}
 
 } // namespace
 
