@@ -44,16 +44,19 @@ namespace LinkMessages {
 QString openFailed(const PortId &port, QSerialPort::SerialPortError error, const QString &cause)
 {
     const QString what = tr("No se pudo abrir el puerto %1.").arg(portLabel(port));
-    const QString variable = port.name.startsWith(QLatin1String("Com "))
-        ? QStringLiteral("RECEPCION_COM%1").arg(port.name.mid(4))
-        : QStringLiteral("RECEPCION_COM1");
     switch (error) {
     case QSerialPort::DeviceNotFoundError:
+        // A numbered port stands for whatever its variable names; a typed device is just itself.
+        if (port.name.startsWith(QLatin1String("Com "))) {
+            return what + QLatin1Char('\n')
+                + tr("El dispositivo no existe. Compruebe que el adaptador serie esté conectado, "
+                     "o indique el dispositivo correcto en la variable de entorno %1 "
+                     "(por ejemplo /dev/ttyUSB0).")
+                      .arg(QStringLiteral("RECEPCION_COM%1").arg(port.name.mid(4)));
+        }
         return what + QLatin1Char('\n')
-            + tr("El dispositivo no existe. Compruebe que el adaptador serie esté conectado, "
-                 "o indique el dispositivo correcto en la variable de entorno %1 "
-                 "(por ejemplo /dev/ttyUSB0).")
-                  .arg(variable);
+            + tr("El dispositivo no existe. Compruebe su nombre y que el adaptador serie esté "
+                 "conectado.");
     case QSerialPort::PermissionError:
         if (heldByAnotherProgram(port)) {
             return what + QLatin1Char('\n')
@@ -74,9 +77,12 @@ QString openFailed(const PortId &port, QSerialPort::SerialPortError error, const
 
 QString lineLost(const PortId &port, const QString &cause)
 {
-    return tr("Se perdió la comunicación con el puerto %1: el dispositivo ya no responde "
-              "(el sistema respondió: %2).\n"
-              "Compruebe que el adaptador siga conectado y vuelva a iniciar el programa.")
+    // What the system says after a hang-up is rarely to the point ("Resource temporarily
+    // unavailable"), so it comes last, as a detail.
+    return tr("Se perdió la comunicación con el puerto %1: el dispositivo ya no responde; "
+              "quizá se desconectó el adaptador o el cable.\n"
+              "Compruebe la conexión y vuelva a iniciar el programa.\n"
+              "(Detalle del sistema: %2.)")
         .arg(portLabel(port), cause);
 }
 

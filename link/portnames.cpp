@@ -1,5 +1,6 @@
 #include "link/portnames.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <QtGlobal>
@@ -49,6 +50,18 @@ std::optional<PortId> fromText(const QString &text)
             return PortId{info.systemLocation(), info.systemLocation()};
     }
     return std::nullopt;
+}
+
+bool sameDevice(const QString &a, const QString &b)
+{
+#ifdef Q_OS_WIN
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+#else
+    if (a == b)
+        return true;
+    const QString canonicalA = QFileInfo(a).canonicalFilePath();
+    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
+#endif
 }
 
 } // namespace PortNames

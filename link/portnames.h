@@ -16,4 +16,8 @@ PortId portNumber(int n);
 // that device. Anything else names no port.
 std::optional<PortId> fromText(const QString &text);
 
+// Whether two device names reach the same device (a link and its target, a name in another case
+// on Windows).
+bool sameDevice(const QString &a, const QString &b);
+
 } // namespace PortNames

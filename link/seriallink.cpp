@@ -181,8 +181,12 @@ std::optional<QString> SerialLink::applySettings(const LinkSettings &settings)
 
 std::optional<QString> SerialLink::switchPort(const PortId &port)
 {
-    if (port == m_id && portOpen())
+    // The device already open, under another of its names ("Com 1" and /dev/ttyS0): opening it
+    // a second time would only meet our own lock.
+    if (portOpen() && PortNames::sameDevice(port.device, m_id.device)) {
+        m_id = port;
         return std::nullopt;
+    }
     auto *fresh = new QSerialPort(this);
     if (std::optional<QString> why = openPort(fresh, port)) {
         delete fresh;

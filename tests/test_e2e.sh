@@ -89,11 +89,6 @@ received() {
     sed -n 's/^rx: //p' "$1" | tr '\n' ' ' | sed 's/ *$//'
 }
 
-cpu_ticks() {
-    # utime and stime, fields 14 and 15; the name in field 2 may hold spaces, so count after it.
-    sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'
-}
-
 lock_name() {
     # Qt names the lock after the port's path, less a leading /dev/, with / turned into _.
     local path=${1#/dev/}
@@ -222,23 +217,13 @@ device_vanishes() {
     fi
     pass "$what: a message box is on screen"
 
-    # The box waits for the user; meanwhile the lost line must not keep a core busy. A generous
-    # bound over half a second: a spinning loop uses all of it.
-    local ticks_per_second before after used
-    ticks_per_second=$(getconf CLK_TCK)
-    before=$(cpu_ticks "$program_pid")
-    sleep 0.5
-    after=$(cpu_ticks "$program_pid")
-    if [[ -z $before || -z $after ]] || ! is_running "$program_pid"; then
+    # The port is closed at the first fault, before the message is read: a port left open on a
+    # vanished device keeps raising errors and spins a core.
+    if ! is_running "$program_pid"; then
         fail "$what: the program ended before the message box was answered"
         return
     fi
-    used=$(awk -v t="$((after - before))" -v hz="$ticks_per_second" 'BEGIN { printf "%.2f", t / hz }')
-    if (((after - before) * 5 < ticks_per_second)); then
-        pass "$what: the waiting program is idle (${used} s of CPU in 0.5 s)"
-    else
-        fail "$what: the program used ${used} s of CPU in 0.5 s while the message waited (limit 0.2 s)"
-    fi
+    check_lock_released "$what, while the message waits" "$lock"
 
     local err
     err=$(cat "$work/vanish.err")

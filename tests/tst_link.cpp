@@ -300,24 +300,25 @@ void TestLink::portHeldElsewhere()
 void TestLink::openFailure_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("advice");
 
+    // A numbered port points the user at its variable; a device typed by its path, at its name.
     QTest::newRow("Com 1") << "Com 1" << "RECEPCION_COM1";
     QTest::newRow("Com 4") << "Com 4" << "RECEPCION_COM4";
-    QTest::newRow("named by its path") << kMissingDevice << "RECEPCION_COM1";
+    QTest::newRow("named by its path") << kMissingDevice << "Compruebe su nombre";
 }
 
 void TestLink::openFailure()
 {
     QFETCH(QString, name);
-    QFETCH(QString, variable);
+    QFETCH(QString, advice);
     SerialLink link;
     link.setPort(PortId{name, kMissingDevice});
 
     QVERIFY(!link.setPortOpen(true));
     QVERIFY(!link.portOpen());
     const QString message = link.failureMessage();
-    for (const QString &part : {name, kMissingDevice, QStringLiteral("no existe"), variable})
+    for (const QString &part : {name, kMissingDevice, QStringLiteral("no existe"), advice})
         QVERIFY2(message.contains(part), qPrintable(QStringLiteral("«%1» lacks «%2»").arg(message, part)));
     QVERIFY(!link.output("x"));
 }

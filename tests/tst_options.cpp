@@ -4,6 +4,8 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QSerialPort>
 #include <QTest>
 
@@ -30,6 +32,9 @@ private slots:
     void choosingComTwoMovesTheExchange_data();
     void choosingComTwoMovesTheExchange();
     void choiceReachesAWaitingExchange();
+    void theOpenDeviceByAnotherName_data();
+    void theOpenDeviceByAnotherName();
+    void emptiedListGoesBackToTheStart();
     void speedAndStopBitsReachTheLine();
     void parityAndDataBitsAsThePortReportsThem();
     void unusableChoiceLeavesTheLineWorking_data();
@@ -128,6 +133,59 @@ void TestOptions::choiceReachesAWaitingExchange()
 
     w.press("Command2");
     QTRY_VERIFY2(w.text("Text5") == "K", "waited for the waiting exchange to end on Com 2");
+}
+
+void TestOptions::theOpenDeviceByAnotherName_data()
+{
+    QTest::addColumn<bool>("throughALink");
+    QTest::newRow("its path") << false;
+    QTest::newRow("a link to it") << true;
+}
+
+void TestOptions::theOpenDeviceByAnotherName()
+{
+    QFETCH(bool, throughALink);
+    WindowFixture w;
+    QVERIFY2(w.start(), qPrintable(w.device.errorString()));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString name = w.device.path();
+    if (throughALink) {
+        name = dir.filePath("com");
+        QVERIFY(QFile::link(w.device.path(), name));
+    }
+
+    // The device is already ours: choosing it again must not meet our own lock.
+    choose(w.form->findChild<QComboBox *>("Combo5"), name);
+    QVERIFY2(w.openMessages().isEmpty(), qPrintable(w.openMessages().value(0) ? w.openMessages().at(0)->text() : QString()));
+    QVERIFY(w.form->link().portOpen());
+
+    w.device.setReply("ok");
+    w.press("Command2");
+    QTRY_VERIFY2(w.text("Text5") == "ok", "waited for an exchange on the same device");
+}
+
+void TestOptions::emptiedListGoesBackToTheStart()
+{
+    PtyDevice second;
+    QVERIFY2(second.isValid(), qPrintable(second.errorString()));
+    qputenv("RECEPCION_COM2", second.path().toLocal8Bit());
+    WindowFixture w;
+    QVERIFY2(w.start(), qPrintable(w.device.errorString()));
+    auto *speed = w.form->findChild<QComboBox *>("Combo1");
+    auto *port = w.form->findChild<QComboBox *>("Combo5");
+    choose(speed, "1200");
+    choose(port, "Com 2");
+    QCOMPARE(w.form->link().port().device, second.path());
+
+    // An empty list shows no choice, so none may stay in force behind it.
+    choose(speed, "");
+    choose(port, "");
+    QVERIFY(w.openMessages().isEmpty());
+    QCOMPARE(w.form->link().port().device, w.device.path());
+    const termios line = w.device.lineSettings();
+    QCOMPARE(cfgetospeed(&line), speed_t(B9600));
+    QVERIFY2(freeForOthers(second.path()), "Com 2 was released");
 }
 
 void TestOptions::speedAndStopBitsReachTheLine()

@@ -14,10 +14,39 @@ PortOptions::PortOptions(SerialLink &link)
 std::optional<QString> PortOptions::apply(Option option, const QString &text)
 {
     if (text.trimmed().isEmpty())
-        return std::nullopt;
+        return applyDefault(option);
     if (option == Option::Port)
         return applyPort(text);
     return applySetting(option, text);
+}
+
+std::optional<QString> PortOptions::applyDefault(Option option)
+{
+    // An emptied list goes back to the setting the line starts with, so that what the panel
+    // shows never hides a choice still in force.
+    if (option == Option::Port)
+        return switchTo(PortNames::portNumber(1));
+    const LinkSettings start;
+    LinkSettings settings = m_link.settings();
+    switch (option) {
+    case Option::Speed:
+        settings.baudRate = start.baudRate;
+        break;
+    case Option::Parity:
+        settings.parity = start.parity;
+        break;
+    case Option::DataBits:
+        settings.dataBits = start.dataBits;
+        break;
+    case Option::StopBits:
+        settings.stopBits = start.stopBits;
+        break;
+    case Option::Port:
+        break;
+    }
+    if (const std::optional<QString> cause = m_link.applySettings(settings))
+        return LinkMessages::settingRefused(m_link.port(), tr("la configuración inicial"), *cause);
+    return std::nullopt;
 }
 
 std::optional<QString> PortOptions::applyPort(const QString &text)
@@ -29,7 +58,12 @@ std::optional<QString> PortOptions::applyPort(const QString &text)
                   "El puerto sigue siendo %2.")
             .arg(text.trimmed(), m_link.port().name);
     }
-    if (std::optional<QString> why = m_link.switchPort(*port))
+    return switchTo(*port);
+}
+
+std::optional<QString> PortOptions::switchTo(const PortId &port)
+{
+    if (std::optional<QString> why = m_link.switchPort(port))
         return *why + QLatin1Char('\n') + tr("El puerto sigue siendo %1.").arg(m_link.port().name);
     return std::nullopt;
 }

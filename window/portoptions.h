@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/linksettings.h"
 #include "window/portoptionspanel.h"
 
 #include <QCoreApplication>
@@ -18,11 +19,13 @@ class PortOptions
 public:
     explicit PortOptions(SerialLink &link);
 
-    // An empty text keeps the current setting.
+    // An empty text stands for the setting the line starts with.
     std::optional<QString> apply(PortOptionsPanel::Option option, const QString &text);
 
 private:
+    std::optional<QString> applyDefault(PortOptionsPanel::Option option);
     std::optional<QString> applyPort(const QString &text);
+    std::optional<QString> switchTo(const PortId &port);
     std::optional<QString> applySetting(PortOptionsPanel::Option option, const QString &text);
 
     SerialLink &m_link;
