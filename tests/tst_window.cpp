@@ -1,9 +1,12 @@
 // The window itself: where every control stands, the focus, and how the program starts and ends.
+#include "toolkit/captionfit.h"
 #include "toolkit/twips.h"
 #include "window/program.h"
 #include "windowfixture.h"
 
 #include <QComboBox>
+#include <QFontInfo>
+#include <QStyle>
 #include <QGroupBox>
 #include <QLabel>
 #include <QSerialPort>
@@ -19,6 +22,7 @@ private slots:
     void controlsStandAtTheirPlaces();
     void captionsAndAccessibleNames_data();
     void captionsAndAccessibleNames();
+    void captionsFitTheirBoxes();
     void startsCentredWithFocusOnSalir();
     void spaceOnSalirEndsTheProgram();
     void tabWalksEveryField();
@@ -134,6 +138,20 @@ void TestWindow::captionsAndAccessibleNames()
         QVERIFY2(list->currentIndex() == -1 && list->currentText().isEmpty(), "no entry is chosen");
     if (!accessibleName.isEmpty())
         QCOMPARE(control->accessibleName(), accessibleName);
+}
+
+void TestWindow::captionsFitTheirBoxes()
+{
+    WindowFixture w;
+    QVERIFY2(w.start(), qPrintable(w.device.errorString()));
+    qInfo("window font: %s", qPrintable(QFontInfo(w.form->font()).family()));
+    QVERIFY2(captionsFit(w.form.get()), "every label, frame title and button text fits its box");
+
+    // The binary field shows eight digits; all of them must be in view.
+    QLineEdit *binary = w.field("Text3");
+    const int frame = binary->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, binary);
+    const int room = binary->width() - 2 * frame - 4;
+    QVERIFY2(binary->fontMetrics().horizontalAdvance("00000000") <= room, "eight binary digits fit");
 }
 
 void TestWindow::startsCentredWithFocusOnSalir()

@@ -2,6 +2,7 @@
 
 #include "link/linkmessages.h"
 #include "link/seriallink.h"
+#include "toolkit/captionfit.h"
 #include "toolkit/classicfont.h"
 #include "toolkit/errorreport.h"
 #include "toolkit/eventpump.h"
@@ -20,6 +21,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+
+namespace {
+
+// Below this, captions would be too small to read; the layout is drawn for 8 points.
+constexpr qreal kSmallestPointSize = 6.5;
+
+} // namespace
 
 MainWindow::MainWindow(QWidget *parent)
     : QWidget(parent)
@@ -41,6 +49,7 @@ MainWindow::MainWindow(QWidget *parent)
     resize(Twips::size(6420, 3360));
     buildOwnControls();
     chainFocus();
+    fitCaptions(this, kSmallestPointSize);
 
     connect(m_send, &SendBox::sendRequested, this, &MainWindow::send);
     connect(m_send, &SendBox::unsendable, this,
