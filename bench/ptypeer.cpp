@@ -1,11 +1,11 @@
 #include "ptypeer.h"
 
+#include "rawpty.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/eventfd.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,19 +21,14 @@ constexpr int kFloodPattern = 251;
 
 PtyPeer::PtyPeer()
 {
-    char name[256] = {};
-    if (openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
-        m_master = m_slave = -1;
+    // The master is non-blocking, with poll() doing the blocking: the thread can always be stopped.
+    const RawPty pty = openRawPty();
+    m_master = pty.master;
+    m_slave = pty.slave;
+    m_path = pty.path;
+    m_error = pty.error;
+    if (m_master < 0)
         return;
-    }
-    m_path = QString::fromLocal8Bit(name);
-    termios raw {};
-    tcgetattr(m_slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(m_slave, TCSANOW, &raw);
-    // Non-blocking, with poll() doing the blocking: the thread can then always be stopped.
-    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
     m_stopEvent = eventfd(0, EFD_CLOEXEC);
 }
 

@@ -1,28 +1,23 @@
 #include "ptydevice.h"
 
+#include "rawpty.h"
+
 #include <QSocketNotifier>
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <pty.h>
 #include <unistd.h>
 
 PtyDevice::PtyDevice(QObject *parent)
     : QObject(parent)
 {
-    char name[256] = {};
-    if (openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
-        m_master = m_slave = -1;
+    const RawPty pty = openRawPty();
+    m_master = pty.master;
+    m_slave = pty.slave;
+    m_path = pty.path;
+    m_error = pty.error;
+    if (m_master < 0)
         return;
-    }
-    m_path = QString::fromLocal8Bit(name);
-    termios raw {};
-    tcgetattr(m_slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(m_slave, TCSANOW, &raw);
-    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
     m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &PtyDevice::readAvailable);
     m_writable = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
