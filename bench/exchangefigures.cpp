@@ -44,17 +44,14 @@ Series runExchanges(int count)
     QEventLoop loop;
     int completed = 0;
     bool stopped = false;
-    // The window writes the text field last, so its change marks the end of the exchange.
+    // The window writes the text field last, so its change marks the end of the exchange; the
+    // next press then comes from the event loop, as a user's click would.
     QObject::connect(ascii, &QLineEdit::textChanged, &loop, [&](const QString &text) {
         const Clock::time_point shown = Clock::now();
         const std::chrono::duration<double, std::micro> latency = shown - peer.lastAnswerTime();
         series.latenciesUs.push_back(latency.count());
         if (text != LinkText::fromBytes(PtyPeer::replyFor(completed)))
             ++series.mismatched;
-    });
-    // Each next press comes from the event loop once the previous exchange has returned, as a
-    // user's click would.
-    QObject::connect(receive, &QPushButton::clicked, &loop, [&] {
         ++completed;
         if (stopped || completed == count) {
             loop.quit();

@@ -4,6 +4,7 @@
 #include "detachedlaunch.h"
 #include "exchangefigures.h"
 #include "floodfigure.h"
+#include "pressesfigure.h"
 #include "report.h"
 #include "startupfigure.h"
 #include "waitcpufigure.h"
@@ -25,13 +26,14 @@ struct Counts
     int throughputExchanges;
     int startupRuns;
     qint64 floodBytes;
+    int heldPresses;
 };
 
 // The first two or three hundred exchanges after an idle spell run slower on the machines seen so
 // far (about 100 us rather than 60, whatever the replies' characters), so even a quick run keeps
 // the full count of latency samples; it costs well under a second.
-constexpr Counts kFull {1000, 10000, 20, 10'000'000};
-constexpr Counts kQuick {1000, 2000, 3, 10'000'000};
+constexpr Counts kFull {1000, 10000, 20, 10'000'000, 10'000};
+constexpr Counts kQuick {1000, 2000, 3, 10'000'000, 10'000};
 constexpr std::chrono::seconds kWait(5);
 
 struct Measure
@@ -61,7 +63,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption quick(QStringLiteral("quick"), QStringLiteral("Fewer runs, for a smoke run."));
     const QCommandLineOption only(QStringLiteral("only"),
                                   QStringLiteral("Only these figures, comma-separated: "
-                                                 "wait-cpu, latency, throughput, startup, flood."),
+                                                 "wait-cpu, latency, throughput, startup, flood, presses."),
                                   QStringLiteral("names"));
     const QCommandLineOption program(QStringLiteral("program"), QStringLiteral("The program to start."),
                                      QStringLiteral("path"), QStringLiteral(RECEPCION_PROGRAM));
@@ -81,6 +83,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("throughput"), [&] { return measureThroughput(counts.throughputExchanges); }},
         {QStringLiteral("startup"), [&] { return measureStartup(startup, counts.startupRuns); }},
         {QStringLiteral("flood"), [&] { return measureFlood(counts.floodBytes); }},
+        {QStringLiteral("presses"), [&] { return measureHeldPresses(counts.heldPresses); }},
     };
 
     QStringList chosen = parser.value(only).split(QLatin1Char(','), Qt::SkipEmptyParts);

@@ -103,7 +103,10 @@ void PtyPeer::readRequests()
     for (ssize_t i = 0; i < n; ++i) {
         const bool request = m_afterFirst && buffer[i] == kRequestSecond;
         m_afterFirst = buffer[i] == kRequestFirst;
-        if (!request || m_mode != Mode::Answer)
+        if (!request)
+            continue;
+        m_requests = m_requests.load() + 1;
+        if (m_mode != Mode::Answer)
             continue;
         const std::int64_t number = m_answered.load();
         const QByteArray reply = replyFor(number);

@@ -40,6 +40,8 @@ public:
     // Two bytes that change with every request, so that consecutive replies never read the same.
     static QByteArray replyFor(std::int64_t request);
 
+    // Requests read so far, whether answered or not.
+    std::int64_t requests() const { return m_requests.load(); }
     // Requests answered so far, and when the latest answer was handed to the line.
     std::int64_t answered() const { return m_answered.load(); }
     Clock::time_point lastAnswerTime() const
@@ -69,6 +71,7 @@ private:
     bool m_afterFirst = false;
     std::thread m_thread;
 
+    std::atomic<std::int64_t> m_requests {0};
     std::atomic<std::int64_t> m_answered {0};
     std::atomic<Clock::rep> m_lastAnswer {0};
     std::atomic<std::int64_t> m_flooded {0};

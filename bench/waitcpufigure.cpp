@@ -2,6 +2,7 @@
 
 #include "benchwindow.h"
 #include "cputime.h"
+#include "toolkit/eventpump.h"
 
 #include <QEventLoop>
 #include <QPushButton>
@@ -32,8 +33,8 @@ Figures measureWaitCpu(std::chrono::milliseconds wait)
     double processBegin = 0;
     double processEnd = 0;
     bool waitedToTheEnd = false;
-    // "pressed" comes just before "clicked" starts the exchange; the timer then ends the wait by
-    // closing the window, the way the user would, and the exchange unwinds.
+    // "pressed" comes just before "clicked" sends the request; the timer then ends the wait by
+    // closing the window, the way the user would.
     QObject::connect(receive, &QPushButton::pressed, &loop, [&] {
         begin = Clock::now();
         threadBegin = threadCpuSeconds();
@@ -46,7 +47,7 @@ Figures measureWaitCpu(std::chrono::milliseconds wait)
             window.form().close();
         });
     });
-    QObject::connect(receive, &QPushButton::clicked, &loop, &QEventLoop::quit);
+    QObject::connect(&window.form().pump(), &EventPump::programEnded, &loop, &QEventLoop::quit);
     QTimer::singleShot(kGiveUp, &loop, [&] {
         window.form().close();
         loop.quit();

@@ -121,6 +121,7 @@ void SerialLink::takeArrived(QSerialPort *source)
     const qsizetype kept = std::min(room, chunk.size());
     m_received.append(chunk.constData(), kept);
     m_lost += chunk.size() - kept;
+    emit received();
 }
 
 void SerialLink::handleError(QSerialPort *source, QSerialPort::SerialPortError error)

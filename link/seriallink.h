@@ -53,6 +53,8 @@ public:
     std::optional<QString> switchPort(const PortId &port);
 
 signals:
+    // New bytes are waiting in the receive buffer (or were counted as lost, when it is full).
+    void received();
     // The line broke (device unplugged, write refused). The port is already closed; sent once.
     void lineFailed(const QString &message);
 

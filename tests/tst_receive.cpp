@@ -2,6 +2,7 @@
 // pseudo-terminal, and the test playing the device.
 #include "testbytes.h"
 #include "link/linktext.h"
+#include "window/pendingreceives.h"
 #include "windowfixture.h"
 
 #include <QDir>
@@ -35,6 +36,7 @@ private slots:
     void replyInPiecesLeavesTheRest();
     void unaskedBytesAreTheNextReply();
     void nestedReceive();
+    void manyWaitingPresses();
     void endingDuringWait_data();
     void endingDuringWait();
     void deviceGoneDuringWait();
@@ -119,12 +121,12 @@ void TestReceive::nestedReceive()
     QStringList shown;
     QObject::connect(w.field("Text5"), &QLineEdit::textChanged, [&](const QString &text) {
         shown.append(text);
-        // The inner exchange is done; only now does the outer one get its reply.
+        // The second press is answered; only now does the first one get its reply.
         if (text == "X")
             w.device.write("Y");
     });
-    // The first request goes unanswered; while it waits, a second press runs a whole exchange
-    // inside it, and the first bytes to come complete that inner one.
+    // The first request goes unanswered; while it waits, a second press sends its request and
+    // waits too, and the first bytes to come answer that newer press.
     w.device.setOnRequest([&](int request) {
         if (request == 1)
             w.press("Command2");
@@ -138,6 +140,44 @@ void TestReceive::nestedReceive()
     QCOMPARE(w.text("Text1"), "89");
     QCOMPARE(w.device.requests(), 2);
     QVERIFY2(!QGuiApplication::overrideCursor(), "both busy pointers went with their waits");
+}
+
+void TestReceive::manyWaitingPresses()
+{
+    // A key held down on Recibir, with a device that never answers: every repeat is a press that
+    // waits. Each one still sends its request at once, and none of them may cost the program.
+    constexpr int kPresses = 10'000;
+    WindowFixture w;
+    QVERIFY2(w.start(), qPrintable(w.device.errorString()));
+    QSignalSpy ended(&w.form->pump(), &EventPump::programEnded);
+    QVERIFY(ended.isValid());
+    const PendingReceives &pending = w.form->pendingReceives();
+    const QString device = w.device.path();
+
+    for (int i = 0; i < kPresses; ++i)
+        w.press("Command2");
+    QTRY_VERIFY2_WITH_TIMEOUT(w.device.requests() == kPresses,
+                              "waited for every press to send its request", 30000);
+    QCOMPARE(w.device.received(), kRequest.repeated(kPresses));
+    QCOMPARE(pending.waiting(), kPresses);
+    QVERIFY2(QGuiApplication::overrideCursor(), "the busy pointer is up while presses wait");
+
+    // The newest press takes the first bytes, the one before it the next.
+    w.device.write("A");
+    QTRY_VERIFY2(w.text("Text5") == "A", "waited for the first reply to be shown");
+    QCOMPARE(w.text("Text1"), "65");
+    QCOMPARE(pending.waiting(), kPresses - 1);
+    w.device.write("\xFE");
+    QTRY_VERIFY2(w.text("Text1") == "254", "waited for the second reply to be shown");
+    QCOMPARE(pending.waiting(), kPresses - 2);
+
+    w.press("Command1");
+    QTRY_VERIFY2(ended.size() == 1, "waited for Salir to end the program");
+    QCOMPARE(ended.at(0).at(0).toInt(), 0);
+    QCOMPARE(pending.waiting(), 0);
+    QVERIFY2(!QGuiApplication::overrideCursor(), "the busy pointer went with the waiting presses");
+    QVERIFY(!w.form->link().portOpen());
+    QVERIFY2(lockFileFor(device).isEmpty(), "no lock file is left behind");
 }
 
 void TestReceive::endingDuringWait_data()

@@ -31,8 +31,8 @@ struct WindowFixture
         if (!form->load())
             return false;
         form->showCentred();
-        // A waiting exchange holds the test inside its event loop; should the awaited thing
-        // never come, ending the program unwinds it, and the test's own checks then fail.
+        // A modal box that nobody answers would hold the test inside its own event loop; should
+        // that happen, ending the program after a minute lets the test's own checks fail.
         watchdog.setSingleShot(true);
         watchdog.setInterval(std::chrono::seconds(60));
         QObject::connect(&watchdog, &QTimer::timeout, form.get(), [this] {

@@ -8,7 +8,7 @@
 #include "toolkit/eventpump.h"
 #include "toolkit/twips.h"
 #include "window/portoptionspanel.h"
-#include "window/receiveexchange.h"
+#include "window/pendingreceives.h"
 #include "window/receivepanel.h"
 #include "window/sendbox.h"
 
@@ -33,6 +33,7 @@ MainWindow::MainWindow(QWidget *parent)
     : QWidget(parent)
     , m_link(new SerialLink(this))
     , m_pump(new EventPump(this))
+    , m_pending(new PendingReceives(*m_link, this))
     , m_receive(new ReceivePanel(this))
     , m_send(new SendBox(this))
     , m_options(new PortOptionsPanel(this))
@@ -56,6 +57,9 @@ MainWindow::MainWindow(QWidget *parent)
             [this](const QString &message) { ErrorReport::warning(this, message); });
     connect(m_options, &PortOptionsPanel::chosen, this, &MainWindow::applyOption);
     connect(m_link, &SerialLink::lineFailed, this, &MainWindow::lineFailed);
+    connect(m_pending, &PendingReceives::replied, this, &MainWindow::showReply);
+    connect(m_pending, &PendingReceives::busyChanged, this,
+            [this](bool busy) { m_busy.setShown(busy); });
 }
 
 MainWindow::~MainWindow() = default;
@@ -70,7 +74,7 @@ void MainWindow::buildOwnControls()
     m_receiveButton = new QPushButton(tr("Recibir"), this);
     m_receiveButton->setObjectName(QStringLiteral("Command2"));
     m_receiveButton->setGeometry(Twips::rect(2520, 120, 1335, 375));
-    connect(m_receiveButton, &QPushButton::clicked, this, &MainWindow::receive);
+    connect(m_receiveButton, &QPushButton::clicked, m_pending, &PendingReceives::press);
 
     auto *hint = new QLabel(tr("Precione Recibir para ver los datos del Buffer de recepcion Antes "
                                "Elija las opcionesdel puerto"),
@@ -142,12 +146,9 @@ void MainWindow::showCentred()
     m_exit->setFocus();
 }
 
-void MainWindow::receive()
+void MainWindow::showReply(const QByteArray &reply)
 {
-    const std::optional<QByteArray> reply = ReceiveExchange(*m_link, *m_pump).run();
-    if (!reply)
-        return;
-    m_receive->showReply(*reply);
+    m_receive->showReply(reply);
     if (const qint64 lost = m_link->takeLostCount())
         ErrorReport::warning(this, LinkMessages::bytesLost(lost, SerialLink::kReceiveCapacity));
 }
@@ -177,6 +178,7 @@ void MainWindow::lineFailed(const QString &message)
 
 void MainWindow::endProgram(int status)
 {
+    m_pending->dropAll();
     m_link->setPortOpen(false);
     m_pump->endProgram(status);
     hide();

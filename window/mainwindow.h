@@ -1,10 +1,12 @@
 #pragma once
 
+#include "toolkit/busypointer.h"
 #include "window/portoptions.h"
 
 #include <QWidget>
 
 class EventPump;
+class PendingReceives;
 class PortOptionsPanel;
 class QPushButton;
 class ReceivePanel;
@@ -30,12 +32,13 @@ public:
 
     SerialLink &link() const { return *m_link; }
     EventPump &pump() const { return *m_pump; }
+    PendingReceives &pendingReceives() const { return *m_pending; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void receive();
+    void showReply(const QByteArray &reply);
     void send(const QByteArray &bytes);
     void applyOption(PortOptionsPanel::Option option, const QString &text);
     void lineFailed(const QString &message);
@@ -45,6 +48,8 @@ private:
 
     SerialLink *m_link;
     EventPump *m_pump;
+    PendingReceives *m_pending;
+    BusyPointer m_busy;
     ReceivePanel *m_receive;
     SendBox *m_send;
     PortOptionsPanel *m_options;

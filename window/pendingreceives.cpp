@@ -1,0 +1,53 @@
+#include "window/pendingreceives.h"
+
+#include "link/seriallink.h"
+
+#include <QScopedValueRollback>
+
+PendingReceives::PendingReceives(SerialLink &link, QObject *parent)
+    : QObject(parent)
+    , m_link(link)
+{
+    connect(&m_link, &SerialLink::received, this, &PendingReceives::serve);
+}
+
+void PendingReceives::press()
+{
+    // The device expects the two request bytes as two separate writes.
+    if (!m_link.output(QByteArray(1, char(kRequestFirst))))
+        return;
+    if (!m_link.output(QByteArray(1, char(kRequestSecond))))
+        return;
+    setWaiting(m_waiting + 1);
+    // Bytes that were already waiting answer this press, but only once the events that are due
+    // have been handled, as a wait that processes events first would: a click that came in the
+    // meantime still runs before the reply is taken.
+    if (m_link.inBufferCount() > 0)
+        QMetaObject::invokeMethod(this, &PendingReceives::serve, Qt::QueuedConnection);
+}
+
+void PendingReceives::dropAll()
+{
+    setWaiting(0);
+}
+
+void PendingReceives::serve()
+{
+    // Whoever shows a reply may run the event loop; arrivals meanwhile are served by the loop
+    // below once it returns, never by a second one inside it, so nothing nests.
+    if (m_serving)
+        return;
+    const QScopedValueRollback serving(m_serving, true);
+    while (m_waiting > 0 && m_link.inBufferCount() > 0) {
+        setWaiting(m_waiting - 1);
+        emit replied(m_link.input());
+    }
+}
+
+void PendingReceives::setWaiting(qsizetype waiting)
+{
+    const bool wasBusy = m_waiting > 0;
+    m_waiting = waiting;
+    if (wasBusy != (m_waiting > 0))
+        emit busyChanged(m_waiting > 0);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+
+class SerialLink;
+
+// The presses of "Recibir" that wait for their reply. Each press sends its request at once and
+// joins the waiting ones; bytes that arrive go to the newest waiting press, the next bytes to
+// the one before it, and so on. A waiting press is only a place in this count: every press
+// waits for the same thing and shows it the same way, so however many wait, they cost no stack,
+// no memory of their own and no CPU.
+class PendingReceives : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr quint8 kRequestFirst = 0xFE;
+    static constexpr quint8 kRequestSecond = 0x18;
+
+    explicit PendingReceives(SerialLink &link, QObject *parent = nullptr);
+
+    // Sends the request; the press then waits unless the request could not be sent.
+    void press();
+
+    qsizetype waiting() const { return m_waiting; }
+
+    // The program ends: no waiting press is answered any more, whatever arrives.
+    void dropAll();
+
+signals:
+    // The newest waiting press got its reply (never empty) and no longer waits.
+    void replied(const QByteArray &reply);
+    // The number of waiting presses went from none to some, or back.
+    void busyChanged(bool busy);
+
+private:
+    void serve();
+    void setWaiting(qsizetype waiting);
+
+    SerialLink &m_link;
+    qsizetype m_waiting = 0;
+    bool m_serving = false;
+};
