@@ -9,6 +9,7 @@ packages=(
     qt6-base-dev qt6-serialport-dev qt6-translations-l10n
     xvfb xauth xdotool x11-utils imagemagick
     desktop-file-utils appstream dpkg-dev file procps
+    lintian man-db groff-base
 )
 
 missing=()

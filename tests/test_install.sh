@@ -32,7 +32,8 @@ check() {
 check_loud() { loud=1 check "$@"; }
 
 # The validators come from Debian packages that scripts/install-deps.sh installs.
-need_tools desktop-file-validate:desktop-file-utils appstreamcli:appstream file:file
+need_tools desktop-file-validate:desktop-file-utils appstreamcli:appstream file:file man:man-db \
+    groff:groff-base
 
 prefix=$tmp/usr
 if cmake --install "$RECEPCION_BUILD" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
@@ -56,11 +57,22 @@ expected=(
     "$icons/scalable/apps/$app_id.svg"
 )
 
+# The documents: the manual page in English and in Spanish, the licence as Debian's copyright
+# file, and the changelog.
+man_dir=$prefix/share/man
+doc_dir=$prefix/share/doc/recepcion-serial
+expected+=(
+    "$man_dir/man1/recepcion-serial.1.gz"
+    "$man_dir/es/man1/recepcion-serial.1.gz"
+    "$doc_dir/copyright"
+    "$doc_dir/changelog.gz"
+)
+
 # Exactly these files: nothing missing, and nothing extra such as the device simulator or a
 # test program.
 printf '%s\n' "${expected[@]}" | sort >"$tmp/expected"
 find "$prefix" -type f -o -type l | sort >"$tmp/installed"
-check "installs exactly the program, desktop entry, metainfo and three icons" \
+check "installs exactly the program, desktop entry, metainfo, icons and documents" \
     diff "$tmp/expected" "$tmp/installed"
 
 check "the program is an executable" test -x "$binary"
@@ -90,5 +102,36 @@ check "the desktop entry's Exec runs the installed program ($exec_program)" \
 check "the metainfo launches the installed desktop entry" \
     grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo"
 check "the metainfo's id is the application id" grep -q "<id>$app_id</id>" "$metainfo"
+
+# What a user types: `man recepcion-serial` finds the English page, and the Spanish one in a
+# Spanish locale (-L es stands for it, since the machine may have no Spanish locale).
+# man_finds LOCALE PAGE: man, asked for the page in LOCALE, picks PAGE.
+# shellcheck disable=SC2317 # called through check
+man_finds() {
+    local found
+    # Through MANPATH, not -M: man adds the language folders only to the paths it looks up itself.
+    found=$(MANPATH=$man_dir man -L "$1" -w recepcion-serial) || return 1
+    echo "man -L $1 picks $found"
+    [[ $found == "$2" ]]
+}
+check "man finds the English page" man_finds C "$man_dir/man1/recepcion-serial.1.gz"
+check "man finds the Spanish page for Spanish" man_finds es "$man_dir/es/man1/recepcion-serial.1.gz"
+
+# silent COMMAND...: COMMAND succeeds and writes nothing to standard error.
+# shellcheck disable=SC2317 # called through check
+silent() {
+    "$@" 2>"$tmp/stderr" >/dev/null
+    local status=$?
+    cat "$tmp/stderr"
+    ((status == 0)) && [[ ! -s $tmp/stderr ]]
+}
+# shellcheck disable=SC2317 # called through check
+groff_lint() { zcat "$1" | groff -k -ww -z -man; }
+for page in "$man_dir/man1/recepcion-serial.1.gz" "$man_dir/es/man1/recepcion-serial.1.gz"; do
+    # The very command lintian runs on manual pages.
+    check "man -l renders ${page#"$prefix"/} without a warning" \
+        silent env LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page"
+    check "groff -ww finds nothing to warn about in ${page#"$prefix"/}" silent groff_lint "$page"
+done
 
 finish

@@ -3,12 +3,14 @@
 # its control data, unpacks it, and runs the unpacked program under its own X server against
 # the device simulator until its "Salir" button ends it.
 # Environment (set by ctest): RECEPCION_BUILD (the build folder), RECEPCION_PROGRAM (the built
-# program, whose libraries name the packages the .deb must depend on), RECEPCION_SIMULATOR.
+# program, whose libraries name the packages the .deb must depend on), RECEPCION_SIMULATOR,
+# RECEPCION_SOURCE (the source tree, whose LICENSE the copyright file must carry).
 set -uo pipefail
 
 : "${RECEPCION_BUILD:?RECEPCION_BUILD must name the build folder}"
 : "${RECEPCION_PROGRAM:?RECEPCION_PROGRAM must name the built program}"
 : "${RECEPCION_SIMULATOR:?RECEPCION_SIMULATOR must name the device simulator}"
+: "${RECEPCION_SOURCE:?RECEPCION_SOURCE must name the source tree}"
 
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "${BASH_SOURCE[0]}")/scriptlib.sh"
@@ -25,7 +27,7 @@ trap 'exit 130' INT TERM
 show() { sed 's/^/    /' "$1"; }
 
 need_tools cpack:cmake dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev readelf:binutils Xvfb:xvfb \
-    xdpyinfo:x11-utils xdotool:xdotool
+    xdpyinfo:x11-utils xdotool:xdotool lintian:lintian
 
 # --- The package ---------------------------------------------------------------------------
 
@@ -45,6 +47,18 @@ else
     fail "cpack made one package (found: ${debs[*]##*/})"
     finish
 fi
+
+# Debian's own judge of a package. Any error or warning fails; the informational tags are shown
+# but pass.
+lintian --display-info "$deb" >"$tmp/lintian.log" 2>"$tmp/lintian.err"
+lintian_status=$?
+if ((lintian_status == 0)) && ! grep -q '^[EW]: ' "$tmp/lintian.log"; then
+    pass "lintian reports no error and no warning"
+else
+    fail "lintian reports no error and no warning (status $lintian_status)"
+    show "$tmp/lintian.err"
+fi
+show "$tmp/lintian.log"
 
 dpkg-deb -I "$deb" >"$tmp/info"
 show "$tmp/info"
@@ -119,6 +133,26 @@ else
     fail "the package holds the program and its desktop entry under /usr; it holds:"
     dpkg-deb -c "$deb" | sed 's/^/    /'
     finish
+fi
+
+# The licence of LICENSE, word for word, in the copyright file's machine-readable form (its
+# text indented by one space, with "." for an empty line).
+copyright=$root/usr/share/doc/recepcion-serial/copyright
+sed -n '/^Permission/,$p' "$RECEPCION_SOURCE/LICENSE" >"$tmp/licence.expected"
+sed -n '/^License: /,/^$/{/^ /p}' "$copyright" 2>/dev/null | sed 's/^ //; s/^\.$//' \
+    | sed -n '/^Permission/,$p' >"$tmp/licence.shipped"
+if [[ -s $tmp/licence.expected ]] && diff "$tmp/licence.expected" "$tmp/licence.shipped" \
+    >"$tmp/licence.diff"; then
+    pass "the copyright file carries the licence text of LICENSE"
+else
+    fail "the copyright file carries the licence text of LICENSE"
+    show "$tmp/licence.diff"
+fi
+if grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    "$copyright" 2>/dev/null; then
+    pass "the copyright file is in Debian's machine-readable format"
+else
+    fail "the copyright file is in Debian's machine-readable format"
 fi
 
 # --- The unpacked program runs ---------------------------------------------------------------
