@@ -6,8 +6,8 @@
 #   3. Qt's standard options still reach Qt: the program runs with them and opens its port.
 # No display is used: --help, --version and a refusal must not need one.
 # Needs RECEPCION_PROGRAM, RECEPCION_SIMULATOR and RECEPCION_BUILD (ctest sets them).
-# The polled conditions and the clean-up are called through a helper or a trap, which
-# shellcheck does not follow.
+# The polled condition and the clean-up are called through a helper or a trap, which the
+# checker does not follow.
 # shellcheck disable=SC2317
 set -uo pipefail
 
