@@ -4,6 +4,10 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
 
 // Qt's standard options, as Qt's application classes document them, for the application object
@@ -15,15 +19,28 @@ struct QtOption
 };
 
 constexpr QtOption kQtOptions[] = {
-    {"platform", true},   {"platformpluginpath", true}, {"platformtheme", true},
-    {"plugin", true},     {"qwindowgeometry", true},    {"qwindowicon", true},
-    {"qwindowtitle", true}, {"session", true},          {"display", true},
-    {"geometry", true},   {"style", true},              {"stylesheet", true},
-    {"qmljsdebugger", true}, {"reverse", false},        {"widgetcount", false},
+    {"platform", true},        {"platformpluginpath", true}, {"platformtheme", true},
+    {"plugin", true},          {"qwindowgeometry", true},    {"qwindowicon", true},
+    {"qwindowtitle", true},    {"session", true},            {"display", true},
+    {"geometry", true},        {"style", true},              {"stylesheet", true},
+    {"qmljsdebugger", true},   {"reverse", false},           {"widgetcount", false},
 };
 
 void print(std::FILE *stream, const QString &text)
 {
+#ifdef Q_OS_WIN
+    // A Windows program with a window has no console: unless redirected, its standard streams
+    // lead nowhere, also when it was started from a command prompt. Then the answer comes in a
+    // message box, as Qt's own parser gives it.
+    const HANDLE handle = ::GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        const QString title = QCoreApplication::applicationName();
+        ::MessageBoxW(nullptr, reinterpret_cast<const wchar_t *>(text.utf16()),
+                      reinterpret_cast<const wchar_t *>(title.utf16()),
+                      MB_OK | (stream == stderr ? MB_ICONERROR : MB_ICONINFORMATION));
+        return;
+    }
+#endif
     std::fputs(text.toLocal8Bit().constData(), stream);
     std::fflush(stream);
 }
