@@ -11,7 +11,7 @@ readonly RECIBIR_X=212 RECIBIR_Y=20
 readonly SALIR_X=212 SALIR_Y=52
 readonly WINDOW_NAME="Recepcion Serial"
 # Where Qt SerialPort may put its lock file, the first writable one of these on Debian.
-readonly LOCK_DIRS=(/run/lock /var/lock /var/tmp /tmp)
+LOCK_DIRS=(/run/lock /var/lock /var/tmp /tmp)
 
 passed=0
 failed=0
