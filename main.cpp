@@ -1,3 +1,4 @@
+#include "toolkit/commandline.h"
 #include "toolkit/translations.h"
 #include "window/program.h"
 
@@ -5,8 +6,12 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("recepcion-serial"));
+    QApplication::setApplicationVersion(QStringLiteral(RECEPCION_VERSION));
+    // --help, --version and a bad option are answered before any display, window or port.
+    if (const std::optional<int> status = CommandLine::answer(argc, argv))
+        return *status;
+    QApplication app(argc, argv);
     QApplication::setDesktopFileName(QStringLiteral("io.github.recepcion_serial.RecepcionSerial"));
     installSpanishTranslations(app);
     return runProgram();

@@ -10,6 +10,8 @@
 readonly RECIBIR_X=212 RECIBIR_Y=20
 readonly SALIR_X=212 SALIR_Y=52
 readonly WINDOW_NAME="Recepcion Serial"
+# Where Qt SerialPort may put its lock file, the first writable one of these on Debian.
+LOCK_DIRS=(/run/lock /var/lock /var/tmp /tmp)
 
 passed=0
 failed=0
@@ -168,4 +170,19 @@ wait_exit() {
     stop "$program_pid"
     status=
     return 1
+}
+
+# lock_name PATH: the lock file's name for the port at PATH. Qt names it after the path, less a
+# leading /dev/, with / turned into _.
+lock_name() {
+    local path=${1#/dev/}
+    echo "LCK..${path//\//_}"
+}
+
+# lock_files NAME: the lock files named NAME, each once: /var/lock is often a link to /run/lock.
+lock_files() {
+    local dir
+    for dir in "${LOCK_DIRS[@]}"; do
+        [[ -e $dir/$1 ]] && realpath "$dir/$1"
+    done | sort -u
 }

@@ -16,9 +16,6 @@ simulator=${RECEPCION_SIMULATOR:?RECEPCION_SIMULATOR must name the built recepci
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "${BASH_SOURCE[0]}")/scriptlib.sh"
 
-# Where Qt SerialPort may put its lock file, the first writable one of these on Debian.
-readonly LOCK_DIRS=(/run/lock /var/lock /var/tmp /tmp)
-
 work=$(mktemp -d "${TMPDIR:-/tmp}/recepcion-e2e.XXXXXX")
 finished=false
 
@@ -87,20 +84,6 @@ log_has() {
 # Everything the simulator received, joined: a request may arrive in more than one read.
 received() {
     sed -n 's/^rx: //p' "$1" | tr '\n' ' ' | sed 's/ *$//'
-}
-
-lock_name() {
-    # Qt names the lock after the port's path, less a leading /dev/, with / turned into _.
-    local path=${1#/dev/}
-    echo "LCK..${path//\//_}"
-}
-
-# The lock files named $1, each once: /var/lock is often a link to /run/lock.
-lock_files() {
-    local dir
-    for dir in "${LOCK_DIRS[@]}"; do
-        [[ -e $dir/$1 ]] && realpath "$dir/$1"
-    done | sort -u
 }
 
 check_exit() {

@@ -1,7 +1,9 @@
 #include "window/program.h"
 
+#include "toolkit/endsignals.h"
 #include "toolkit/eventpump.h"
 #include "window/mainwindow.h"
+#include "window/outsideend.h"
 
 #include <QApplication>
 
@@ -10,7 +12,12 @@ int runProgram()
     // The window ends the program itself, also from inside a waiting exchange; a window that is
     // merely hidden must not end it with another status behind its back.
     QApplication::setQuitOnLastWindowClosed(false);
+    // A logout, `kill` or Ctrl+C ends the program as the close box does, also during a wait or
+    // a message. It outlives the window, so no signal finds the default action, which would
+    // leave the port's lock file behind, while the port closes.
+    const EndSignals endSignals;
     MainWindow form;
+    QObject::connect(&endSignals, &EndSignals::arrived, &form, [&form] { endFromOutside(form); });
     if (!form.load())
         return form.pump().status();
     // Connected only now: once told to exit, Qt makes every later modal loop return at once

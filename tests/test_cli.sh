@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# The built program's command line, as a user meets it in a terminal:
+#   1. --version and -v print the name and the project's version; --help and -h the Spanish help.
+#   2. A bad option or an argument: one line on stderr, status 2, before any window or port;
+#      with no display at all, and with Qt's offscreen platform, where a window could be made.
+#   3. Qt's standard options still reach Qt: the program runs with them and opens its port.
+# No display is used: --help, --version and a refusal must not need one.
+# Needs RECEPCION_PROGRAM, RECEPCION_SIMULATOR and RECEPCION_BUILD (ctest sets them).
+# The polled condition and the clean-up are called through a helper or a trap, which the
+# checker does not follow.
+# shellcheck disable=SC2317
+set -uo pipefail
+
+program=${RECEPCION_PROGRAM:?RECEPCION_PROGRAM must name the built recepcion-serial}
+simulator=${RECEPCION_SIMULATOR:?RECEPCION_SIMULATOR must name the built recepcion-sim}
+build=${RECEPCION_BUILD:?RECEPCION_BUILD must name the build folder}
+
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "${BASH_SOURCE[0]}")/scriptlib.sh"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/recepcion-cli.XXXXXX")
+cleanup() {
+    stop_started
+    lock_files "$(lock_name "$work/com1")" | xargs -r rm -f
+    if ((failed == 0)); then
+        rm -rf "$work"
+    else
+        echo "files kept in $work"
+    fi
+}
+trap cleanup EXIT
+
+# Port 1 names a device that does not exist: a fault that opened the port could never reach
+# the machine's own serial port, and would show as the open failure's message.
+export RECEPCION_COM1=$work/no-such-device
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+# The help is UTF-8 whatever the locale of the run; its lines are counted in characters.
+export LC_ALL=C.UTF-8
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# run ARGS...: the program with ARGS, at most 20 s; sets $status, $out and $err.
+run() {
+    status=0
+    timeout 20 "$program" "$@" >"$work/out" 2>"$work/err" </dev/null || status=$?
+    out=$(cat "$work/out")
+    err=$(cat "$work/err")
+}
+
+# longest_line FILE: the length of its longest line, in characters rather than bytes.
+longest_line() {
+    local line n=0
+    while IFS= read -r line; do
+        ((${#line} > n)) && n=${#line}
+    done <"$1"
+    echo "$n"
+}
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+for option in --version -v; do
+    run "$option"
+    if [[ $status == 0 && $out == "recepcion-serial $version" && -z $err ]]; then
+        pass "$option prints 'recepcion-serial $version', status 0"
+    else
+        fail "$option: status $status, stdout '$out', stderr '$err'"
+    fi
+done
+
+for option in --help -h; do
+    run "$option"
+    missing=()
+    # The program's own parts, and Qt's own Spanish text for -v, which shows that Qt's
+    # catalogues were installed before the help was made.
+    for part in "Uso: " "-h, --help" "-v, --version" "Muestra la información de versión" \
+        "RECEPCION_COMn" "Estado de salida:" "SIGTERM" "  0  " "  1  " "  2  "; do
+        [[ $out == *"$part"* ]] || missing+=("'$part'")
+    done
+    for english in Usage Options: Displays; do
+        [[ $out != *"$english"* ]] || missing+=("no '$english'")
+    done
+    longest=$(longest_line "$work/out")
+    if [[ $status == 0 && -z $err && ${#missing[@]} == 0 && $longest -le 79 ]]; then
+        pass "$option prints the Spanish help within 79 columns, status 0"
+    else
+        fail "$option: status $status, lacks ${missing[*]:-nothing}, longest line $longest," \
+            "stderr '$err'; stdout:"$'\n'"$out"
+    fi
+done
+
+# Each refusal, first with no display at all, then where Qt could make a window.
+refusals=(
+    "--bogus|bogus"
+    "-x|x"
+    "/dev/ttyUSB0|/dev/ttyUSB0"
+    "--bogus --help|bogus"
+    "-platform|platform"
+)
+for refusal in "${refusals[@]}"; do
+    read -ra words <<<"${refusal%|*}"
+    named=${refusal#*|}
+    for prefix in "" "-platform offscreen"; do
+        read -ra before <<<"$prefix"
+        run "${before[@]}" "${words[@]}"
+        what="'${before[*]}${before[*]:+ }${words[*]}'"
+        lines=$(wc -l <"$work/err")
+        if [[ $status == 2 && -z $out && $lines == 1 && $err == "recepcion-serial: "*"$named"* ]]; then
+            pass "$what is refused in one line, status 2: $err"
+        else
+            fail "$what: status $status (expected 2), $lines lines on stderr, stdout '$out'," \
+                "stderr '$err'"
+        fi
+    done
+done
+
+# Qt's own options reach Qt, with their values: the program runs on the offscreen platform,
+# opens its port, and ends on SIGTERM as ever.
+"$simulator" --link "$work/com1" --log "$work/com1.log" >"$work/sim.out" 2>"$work/sim.err" &
+started+=("$!")
+if wait_for 10 test -L "$work/com1"; then
+    lock=$(lock_name "$work/com1")
+    RECEPCION_COM1=$work/com1 "$program" -platform offscreen -style fusion -reverse \
+        -qwindowtitle "Banco 3" >"$work/qt.out" 2>"$work/qt.err" </dev/null &
+    program_pid=$!
+    started+=("$program_pid")
+    port_held_or_ended() {
+        [[ -n $(lock_files "$lock") ]] || ! is_running "$program_pid"
+    }
+    if wait_for 20 port_held_or_ended && is_running "$program_pid"; then
+        kill -TERM "$program_pid"
+        if wait_exit 10 && [[ $status == 0 && -z $(lock_files "$lock") ]]; then
+            pass "with Qt's options the program runs, holds its port, and ends on SIGTERM"
+        else
+            fail "with Qt's options: status '${status:-still running}', locks" \
+                "'$(lock_files "$lock")', stderr: $(cat "$work/qt.err")"
+        fi
+    else
+        fail "with Qt's options the program did not open its port: $(cat "$work/qt.err")"
+    fi
+else
+    fail "the simulator made no link $work/com1: $(cat "$work/sim.err")"
+fi
+
+finish

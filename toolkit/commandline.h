@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <optional>
+
+// What the command line asks of the program. The program has two options of its own, -h/--help
+// and -v/--version, and no arguments; it also lets Qt's standard options (-platform, -style,
+// -reverse, ...) through, for the application object to take later. Reading needs no
+// application object, so a bad command line is refused before any window, display or port.
+class CommandLine
+{
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+
+public:
+    enum class Request { Run, Help, Version, Refuse };
+
+    // The exit status for a command line the program does not understand.
+    static constexpr int kRefusedStatus = 2;
+
+    // The arguments as the program got them, the program's own name first.
+    explicit CommandLine(const QStringList &arguments);
+
+    Request request() const { return m_request; }
+
+    // The answer to --help: what the program does, its options, the variables that choose the
+    // ports, and its exit statuses.
+    QString helpText() const;
+    // The answer to --version: the name and the version, on one line.
+    QString versionText() const;
+    // One line for a bad command line: what is wrong, and where to look.
+    QString refusal() const;
+
+    // Answers --help, --version and a bad command line on standard output or standard error and
+    // gives the exit status; gives nothing when the program is to run. The texts come from a
+    // Qt core application made only for the answer, with Qt's Spanish catalogues installed.
+    static std::optional<int> answer(int &argc, char **argv);
+
+private:
+    QCommandLineParser m_parser;
+    Request m_request = Request::Run;
+    QString m_problem;
+};
