@@ -53,6 +53,7 @@ expected=(
     "$metainfo"
     "$icons/16x16/apps/$app_id.png"
     "$icons/32x32/apps/$app_id.png"
+    "$icons/64x64/apps/$app_id.png"
     "$icons/scalable/apps/$app_id.svg"
 )
 
@@ -60,7 +61,7 @@ expected=(
 # test program.
 printf '%s\n' "${expected[@]}" | sort >"$tmp/expected"
 find "$prefix" -type f -o -type l | sort >"$tmp/installed"
-check "installs exactly the program, desktop entry, metainfo and three icons" \
+check "installs exactly the program, desktop entry, metainfo and four icons" \
     diff "$tmp/expected" "$tmp/installed"
 
 check "the program is an executable" test -x "$binary"
@@ -75,6 +76,7 @@ file_reports() {
 }
 check "16x16 icon is a 16 x 16 PNG" file_reports "$icons/16x16/apps/$app_id.png" "PNG image data, 16 x 16,"
 check "32x32 icon is a 32 x 32 PNG" file_reports "$icons/32x32/apps/$app_id.png" "PNG image data, 32 x 32,"
+check "64x64 icon is a 64 x 64 PNG" file_reports "$icons/64x64/apps/$app_id.png" "PNG image data, 64 x 64,"
 check "scalable icon is an SVG" file_reports "$icons/scalable/apps/$app_id.svg" "SVG"
 
 check_loud "desktop-file-validate accepts the desktop entry" desktop-file-validate "$desktop"
