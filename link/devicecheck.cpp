@@ -12,12 +12,12 @@
 
 namespace {
 
+#ifdef Q_OS_UNIX
 QString tr(const char *text)
 {
     return QCoreApplication::translate("DeviceCheck", text);
 }
 
-#ifdef Q_OS_UNIX
 // A serial port is a terminal: it answers the terminal ioctls. Opened without blocking and without
 // becoming our controlling terminal, as the port itself would be.
 bool refusesTerminalRequests(const QByteArray &path)
