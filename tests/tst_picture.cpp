@@ -1,10 +1,13 @@
-// The program's icon in the window and on it, sharp at the screen's pixel ratio. Run once as it
-// is and once more at QT_SCALE_FACTOR=2 (the ctest entry tst_picture_200).
+// The program's icon in the window and on it, sharp at the screen's pixel ratio. Run as it is,
+// at QT_SCALE_FACTOR=2 (the ctest entry tst_picture_200), and with two screens of different pixel
+// ratios (tst_picture_two_screens).
 #include "toolkit/twips.h"
 #include "windowfixture.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -23,6 +26,7 @@ class TestPicture : public QObject
 private slots:
     void initTestCase();
     void pictureUsesTheDrawingForTheScreen();
+    void pictureFollowsTheWindowToAnotherScreen();
     void windowIconHasEveryDrawing_data();
     void windowIconHasEveryDrawing();
 
@@ -32,7 +36,7 @@ private:
 
 void TestPicture::initTestCase()
 {
-    m_ratio = qApp->devicePixelRatio();
+    m_ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
     qInfo("device pixel ratio %g", m_ratio);
     const QByteArray scale = qgetenv("QT_SCALE_FACTOR");
     if (!scale.isEmpty())
@@ -57,6 +61,29 @@ void TestPicture::pictureUsesTheDrawingForTheScreen()
     QCOMPARE(shown.size(), QSize(pixels, pixels));
     QVERIFY2(shown.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied) == drawing(pixels),
              qPrintable(QStringLiteral("the picture is the %1-pixel drawing").arg(pixels)));
+}
+
+void TestPicture::pictureFollowsTheWindowToAnotherScreen()
+{
+    QScreen *other = nullptr;
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (screen->devicePixelRatio() != m_ratio)
+            other = screen;
+    }
+    if (!other)
+        QSKIP("needs a second screen of another pixel ratio: run the ctest entry tst_picture_two_screens");
+    WindowFixture w;
+    QVERIFY2(w.start(), qPrintable(w.device.errorString()));
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    auto *picture = w.form->findChild<QLabel *>("Picture1");
+    QVERIFY(picture);
+
+    w.form->windowHandle()->setScreen(other);
+    const int pixels = other->devicePixelRatio() == 2 ? 64 : 32;
+    QTRY_VERIFY2(picture->pixmap().size() == QSize(pixels, pixels),
+                 qPrintable(QStringLiteral("waited for the %1-pixel drawing on the other screen").arg(pixels)));
+    QCOMPARE(picture->pixmap().deviceIndependentSize(), QSizeF(32, 32));
+    QVERIFY(picture->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied) == drawing(pixels));
 }
 
 void TestPicture::windowIconHasEveryDrawing_data()
