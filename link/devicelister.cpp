@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <utility>
 
 namespace {
 

@@ -25,6 +25,13 @@ void PortList::showDevices(const QStringList &devices)
         if (!wanted.contains(device) && findText(device, Qt::MatchExactly) < 0)
             wanted.append(device);
     }
+    QList<int> gone;
+    for (int row = count() - 1; row >= m_fixed; --row) {
+        if (!devices.contains(itemText(row)))
+            gone.append(row);
+    }
+    if (wanted.isEmpty() && gone.isEmpty())
+        return;
 
     QLineEdit *line = lineEdit();
     const QString text = line->text();
@@ -37,10 +44,8 @@ void PortList::showDevices(const QStringList &devices)
     const bool open = view()->isVisible();
 
     const QSignalBlocker quiet(this);
-    for (int row = count() - 1; row >= m_fixed; --row) {
-        if (!devices.contains(itemText(row)))
-            removeItem(row);
-    }
+    for (const int row : gone)
+        removeItem(row);
     addItems(wanted);
 
     // Removing the chosen entry makes another one current, and puts that one's text into the
