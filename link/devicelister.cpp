@@ -44,7 +44,8 @@ DeviceLister::~DeviceLister()
     }
     // Deleting a running thread aborts the program. The listing writes only into its own shared
     // result, so letting it finish unseen harms nothing.
-    qWarning("the listing of serial devices did not finish; the program ends without it");
+    qWarning("%s", qPrintable(tr("La búsqueda de dispositivos serie no terminó; el programa "
+                                 "termina sin esperarla.")));
 }
 
 void DeviceLister::setSource(Source source)
