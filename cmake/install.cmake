@@ -28,6 +28,8 @@ if(UNIX AND NOT APPLE)
         DESTINATION ${icons}/16x16/apps RENAME ${RECEPCION_APP_ID}.png)
     install(FILES ${resources}/recepcion-serial-32.png
         DESTINATION ${icons}/32x32/apps RENAME ${RECEPCION_APP_ID}.png)
+    install(FILES ${resources}/recepcion-serial-64.png
+        DESTINATION ${icons}/64x64/apps RENAME ${RECEPCION_APP_ID}.png)
     install(FILES ${resources}/recepcion-serial.svg
         DESTINATION ${icons}/scalable/apps RENAME ${RECEPCION_APP_ID}.svg)
     unset(resources)

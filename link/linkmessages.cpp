@@ -1,5 +1,7 @@
 #include "link/linkmessages.h"
 
+#include "link/devicecheck.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -31,6 +33,28 @@ bool heldByAnotherProgram(const PortId &port)
 #endif
 }
 
+// A numbered port stands for whatever its variable names; a typed device is just itself.
+bool numbered(const PortId &port)
+{
+    return port.name.startsWith(QLatin1String("Com "));
+}
+
+QString variableOf(const PortId &port)
+{
+    return QStringLiteral("RECEPCION_COM%1").arg(port.name.mid(4));
+}
+
+QString notASerialPort(const PortId &port, const QString &kind, const QString &cause)
+{
+    const QString advice = numbered(port)
+        ? tr("Indique un dispositivo serie en la variable de entorno %1, por ejemplo /dev/ttyUSB0.")
+              .arg(variableOf(port))
+        : tr("Elija un dispositivo serie, por ejemplo /dev/ttyUSB0 o «Com 1».");
+    return tr("No se pudo abrir el puerto %1.").arg(portLabel(port)) + QLatin1Char('\n')
+        + tr("%1 no es un puerto serie: es %2.").arg(port.device, kind) + QLatin1Char('\n') + advice
+        + QLatin1Char('\n') + tr("(Detalle del sistema: %1.)").arg(cause);
+}
+
 QString ownerGroup(const PortId &port)
 {
     const QString group = QFileInfo(port.device).group();
@@ -43,16 +67,23 @@ namespace LinkMessages {
 
 QString openFailed(const PortId &port, QSerialPort::SerialPortError error, const QString &cause)
 {
+    // What the system says about a file that is no terminal varies ("Inappropriate ioctl for
+    // device", "Is a directory", "Permission denied" for a read-only file), so the file decides.
+    // A device is looked into only when the port got as far as opening it.
+    if (error != QSerialPort::DeviceNotFoundError) {
+        const bool probe = error != QSerialPort::PermissionError;
+        if (const std::optional<QString> kind = DeviceCheck::notASerialPort(port.device, probe))
+            return notASerialPort(port, *kind, cause);
+    }
     const QString what = tr("No se pudo abrir el puerto %1.").arg(portLabel(port));
     switch (error) {
     case QSerialPort::DeviceNotFoundError:
-        // A numbered port stands for whatever its variable names; a typed device is just itself.
-        if (port.name.startsWith(QLatin1String("Com "))) {
+        if (numbered(port)) {
             return what + QLatin1Char('\n')
                 + tr("El dispositivo no existe. Compruebe que el adaptador serie esté conectado, "
                      "o indique el dispositivo correcto en la variable de entorno %1 "
                      "(por ejemplo /dev/ttyUSB0).")
-                      .arg(QStringLiteral("RECEPCION_COM%1").arg(port.name.mid(4)));
+                      .arg(variableOf(port));
         }
         return what + QLatin1Char('\n')
             + tr("El dispositivo no existe. Compruebe su nombre y que el adaptador serie esté "

@@ -54,6 +54,7 @@ expected=(
     "$metainfo"
     "$icons/16x16/apps/$app_id.png"
     "$icons/32x32/apps/$app_id.png"
+    "$icons/64x64/apps/$app_id.png"
     "$icons/scalable/apps/$app_id.svg"
 )
 
@@ -87,6 +88,7 @@ file_reports() {
 }
 check "16x16 icon is a 16 x 16 PNG" file_reports "$icons/16x16/apps/$app_id.png" "PNG image data, 16 x 16,"
 check "32x32 icon is a 32 x 32 PNG" file_reports "$icons/32x32/apps/$app_id.png" "PNG image data, 32 x 32,"
+check "64x64 icon is a 64 x 64 PNG" file_reports "$icons/64x64/apps/$app_id.png" "PNG image data, 64 x 64,"
 check "scalable icon is an SVG" file_reports "$icons/scalable/apps/$app_id.svg" "SVG"
 
 check_loud "desktop-file-validate accepts the desktop entry" desktop-file-validate "$desktop"

@@ -9,6 +9,7 @@
 #include "toolkit/twips.h"
 #include "window/portoptionspanel.h"
 #include "window/pendingreceives.h"
+#include "window/programicon.h"
 #include "window/receivepanel.h"
 #include "window/sendbox.h"
 
@@ -41,10 +42,7 @@ MainWindow::MainWindow(QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(tr("Recepcion Serial       por        Brenvask"));
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/recepcion-serial-16.png"), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/recepcion-serial-32.png"), QSize(32, 32));
-    setWindowIcon(icon);
+    setWindowIcon(programIcon());
     setFont(classicFont(8));
     // Every control sits at a fixed place; a larger window only shows more empty space.
     resize(Twips::size(6420, 3360));
@@ -91,9 +89,8 @@ void MainWindow::buildOwnControls()
     rule->setGeometry(Twips::toPixels(120), Twips::toPixels(2520) - 1,
                       Twips::toPixels(6120 - 120) + 1, 2);
 
-    auto *picture = new QLabel(this);
+    auto *picture = new ProgramPicture(this);
     picture->setObjectName(QStringLiteral("Picture1"));
-    picture->setPixmap(QPixmap(QStringLiteral(":/recepcion-serial-32.png")));
     picture->setGeometry(Twips::rect(960, 2640, 480, 480));
     picture->setFocusPolicy(Qt::StrongFocus);
     picture->setAccessibleName(tr("Icono del programa"));

@@ -1,14 +1,12 @@
 #include "window/portoptionspanel.h"
 
+#include "link/devicelister.h"
 #include "toolkit/twips.h"
+#include "window/portlist.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSerialPortInfo>
-#include <QThread>
-
-#include <memory>
 
 namespace {
 
@@ -19,76 +17,60 @@ constexpr int kListLeft = 960;
 constexpr int kListWidth = 1095;
 constexpr int kListHeight = 315;
 
-QStringList presentDevices()
+// An editable list with these entries.
+QComboBox *listOf(const QStringList &entries, QWidget *parent)
 {
-    QStringList names;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        names.append(info.systemLocation());
-    return names;
+    auto *list = new QComboBox(parent);
+    list->setEditable(true);
+    list->addItems(entries);
+    return list;
 }
 
 } // namespace
 
 PortOptionsPanel::PortOptionsPanel(QWidget *parent)
     : QGroupBox(tr("Opciones de Puerto"), parent)
+    , m_lister(new DeviceLister(this))
 {
     setObjectName(QStringLiteral("Frame2"));
     setGeometry(Twips::rect(4080, 120, 2175, 2175));
-    addRow(Option::Port, "Label6", tr("Com"), 360, "Combo5", 240,
-           {QStringLiteral("Com 1"), QStringLiteral("Com 2"), QStringLiteral("Com 3"),
-            QStringLiteral("Com 4")});
-    addRow(Option::Speed, "Label5", tr("Velocidad"), 720, "Combo1", 600,
-           {QStringLiteral("110"), QStringLiteral("150"), QStringLiteral("300"),
-            QStringLiteral("600"), QStringLiteral("1200"), QStringLiteral("2400"),
-            QStringLiteral("4800"), QStringLiteral("9600")});
-    addRow(Option::Parity, "Label7", tr("Paridad"), 1080, "Combo2", 960,
-           {tr("Sin Paridad"), tr("Paridad Par"), tr("Paridad Impar")});
-    addRow(Option::DataBits, "Label8", tr("Datos"), 1440, "Combo3", 1320,
-           {tr("7 Datos"), tr("8 Datos")});
-    addRow(Option::StopBits, "Label9", tr("Parada"), 1800, "Combo4", 1680,
-           {tr("1 Bit"), tr("2 Bit")});
-    listPresentDevices();
-}
+    auto *ports = new PortList({QStringLiteral("Com 1"), QStringLiteral("Com 2"),
+                                QStringLiteral("Com 3"), QStringLiteral("Com 4")},
+                               this);
+    addRow(Option::Port, "Label6", tr("Com"), 360, ports, "Combo5", 240);
+    addRow(Option::Speed, "Label5", tr("Velocidad"), 720,
+           listOf({QStringLiteral("110"), QStringLiteral("150"), QStringLiteral("300"),
+                   QStringLiteral("600"), QStringLiteral("1200"), QStringLiteral("2400"),
+                   QStringLiteral("4800"), QStringLiteral("9600")},
+                  this),
+           "Combo1", 600);
+    addRow(Option::Parity, "Label7", tr("Paridad"), 1080,
+           listOf({tr("Sin Paridad"), tr("Paridad Par"), tr("Paridad Impar")}, this), "Combo2",
+           960);
+    addRow(Option::DataBits, "Label8", tr("Datos"), 1440,
+           listOf({tr("7 Datos"), tr("8 Datos")}, this), "Combo3", 1320);
+    addRow(Option::StopBits, "Label9", tr("Parada"), 1800,
+           listOf({tr("1 Bit"), tr("2 Bit")}, this), "Combo4", 1680);
 
-PortOptionsPanel::~PortOptionsPanel()
-{
-    // The listing is short; its results simply go unused when the window ends first.
-    if (m_lister) {
-        m_lister->wait();
-        delete m_lister;
-    }
-}
-
-void PortOptionsPanel::listPresentDevices()
-{
-    // The devices present at start follow the numbered ports, by their system names, so that an
-    // adapter can be picked without typing its path. Finding them walks the system's whole device
-    // tree, a third of the start-up time, so it runs beside the start instead of before the window.
-    auto found = std::make_shared<QStringList>();
-    m_lister = QThread::create([found] { *found = presentDevices(); });
-    connect(m_lister, &QThread::finished, this, [this, found] {
-        list(Option::Port)->addItems(*found);
-        m_lister->deleteLater();
-        m_lister = nullptr;
-    });
-    m_lister->start();
+    // The devices present follow the numbered ports, by their system names, so that an adapter
+    // can be picked without typing its path. They are looked for beside the start, and again each
+    // time the list opens, so that an adapter plugged in later shows up and one pulled out goes.
+    connect(ports, &PortList::opening, m_lister, &DeviceLister::refresh);
+    connect(m_lister, &DeviceLister::listed, ports, &PortList::showDevices);
+    m_lister->refresh();
 }
 
 void PortOptionsPanel::addRow(Option option, const char *labelName, const QString &caption,
-                              int labelTop, const char *listName, int listTop,
-                              const QStringList &entries)
+                              int labelTop, QComboBox *list, const char *listName, int listTop)
 {
     auto *label = new QLabel(caption, this);
     label->setObjectName(QLatin1String(labelName));
     label->setGeometry(Twips::rect(kLabelLeft, labelTop, kLabelWidth, kLabelHeight));
 
-    auto *list = new QComboBox(this);
     list->setObjectName(QLatin1String(listName));
     list->setGeometry(Twips::rect(kListLeft, listTop, kListWidth, kListHeight));
-    list->setEditable(true);
     // Typed values are settings, not new entries of the list.
     list->setInsertPolicy(QComboBox::NoInsert);
-    list->addItems(entries);
     list->setCurrentIndex(-1);
     list->setEditText(QString());
     list->setAccessibleName(caption);

@@ -4,8 +4,9 @@
 
 #include <array>
 
+class DeviceLister;
+class PortList;
 class QComboBox;
-class QThread;
 
 // The "Opciones de Puerto" panel: five editable lists naming a port, a speed, a parity, data bits
 // and stop bits. It only shows and collects choices; applying them is someone else's job.
@@ -17,7 +18,6 @@ public:
     enum class Option { Port, Speed, Parity, DataBits, StopBits };
 
     explicit PortOptionsPanel(QWidget *parent = nullptr);
-    ~PortOptionsPanel() override;
 
     QComboBox *list(Option option) const;
 
@@ -38,10 +38,9 @@ private:
     };
 
     void addRow(Option option, const char *labelName, const QString &caption, int labelTop,
-                const char *listName, int listTop, const QStringList &entries);
+                QComboBox *list, const char *listName, int listTop);
     void offer(Option option);
-    void listPresentDevices();
 
     std::array<Row, 5> m_rows;
-    QThread *m_lister = nullptr;
+    DeviceLister *m_lister;
 };

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QIcon>
+#include <QLabel>
+
+// The program's icon, drawn at 16, 32 and 64 pixels. The 64-pixel drawing is what a screen at
+// 200 % shows for the 32-pixel icon.
+QIcon programIcon();
+
+// The program's icon as a 32 x 32 picture in the window, taken from the drawing that fits the
+// screen's pixel ratio: at 200 % the 64-pixel one, not the 32-pixel one blown up and blurred.
+class ProgramPicture : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit ProgramPicture(QWidget *parent = nullptr);
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void fitToScreen();
+
+    QIcon m_icon;
+};
