@@ -7,6 +7,8 @@
 #      the program ends with 0; after the message of a lost line, or of a port that cannot be
 #      opened, with the 1 that Aceptar gives there.
 #   3. Started under nohup, SIGHUP stays ignored, and SIGTERM still ends the program.
+#   4. The space bar held on Recibir, a device that never answers: thousands of presses wait,
+#      the program stays, and SIGTERM ends it as it does with one.
 # Needs RECEPCION_PROGRAM and RECEPCION_SIMULATOR (ctest sets them).
 # The scenarios, the polled conditions and the clean-up are called by name, through a loop, a
 # helper or a trap, which shellcheck does not follow.
@@ -201,6 +203,52 @@ under_nohup() {
     end_by TERM 0 "$what" "$name"
 }
 
+# The simulator logs each read as it came, so a request may be split across two lines; each
+# request holds one FE and nothing else is sent here.
+requests_in() {
+    grep -o 'FE' "$1" 2>/dev/null | wc -l
+}
+
+
+# A held key repeats about 25 times a second; 5,000 repeats are over three minutes of it. The
+# program once died after about 2,800, each press waiting inside the one before it until the
+# stack ran out. Not every repeat that xdotool sends becomes a click (Qt reads a release and
+# press that come together as the key's own repeat), so the check counts the requests that
+# reached the device once a byte sent after the repeats has arrived too.
+readonly HELD_REPEATS=5000 HELD_LEAST=2800
+readonly TEXT6_X=288 TEXT6_Y=188 ENVIAR_X=200 ENVIAR_Y=188
+
+held_key() {
+    local name=held what="the space bar held on Recibir" requests
+    start_simulator "$name" --silent || return
+    start_program "$name" "$work/$name"
+    if ! find_window 20; then
+        fail "$what: no window within 20 s: $(cat "$work/$name.err")"
+        return
+    fi
+    # The focus starts on Salir; Tab takes it to Recibir.
+    DISPLAY=$display xdotool key --window "$window" Tab
+    DISPLAY=$display xdotool key --window "$window" --delay 0 --repeat "$HELD_REPEATS" space
+    # The X server delivers in order: once Z is on the line, every repeat before it was handled.
+    click "$TEXT6_X" "$TEXT6_Y"
+    DISPLAY=$display xdotool key --window "$window" Z
+    click "$ENVIAR_X" "$ENVIAR_Y"
+    if ! wait_for 60 grep -q '5A' "$work/$name.log"; then
+        fail "$what: the byte sent after the repeats did not arrive within 60 s;" \
+            "stderr: $(cat "$work/$name.err")"
+        return
+    fi
+    requests=$(requests_in "$work/$name.log")
+    if ((requests >= HELD_LEAST)) && is_running "$program_pid" && find_window 1; then
+        pass "$what: $requests requests went out and the window stays"
+    else
+        fail "$what: $requests requests went out (at least $HELD_LEAST expected), running:" \
+            "$(is_running "$program_pid" && echo yes || echo no); stderr: $(cat "$work/$name.err")"
+        return
+    fi
+    end_by TERM 0 "$what" "$name"
+}
+
 need_tools Xvfb:xvfb xdpyinfo:x11-utils xdotool:xdotool nohup:coreutils
 
 mkdir -m 700 "$work/runtime"
@@ -212,7 +260,7 @@ echo "X server at $display, files in $work"
 
 # Each scenario leaves nothing running for the next one, also when it stopped half way.
 for scenario in each_signal during_lost_bytes_warning during_lost_line_message \
-    during_open_failure_message under_nohup; do
+    during_open_failure_message under_nohup held_key; do
     program_pid=
     simulator_pid=
     "$scenario"
