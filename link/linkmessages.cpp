@@ -31,6 +31,16 @@ bool heldByAnotherProgram(const PortId &port)
 #endif
 }
 
+// What a device for a numbered port is called on this system, to show in an example.
+QString exampleDevice()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM5");
+#else
+    return QStringLiteral("/dev/ttyUSB0");
+#endif
+}
+
 QString ownerGroup(const PortId &port)
 {
     const QString group = QFileInfo(port.device).group();
@@ -51,8 +61,8 @@ QString openFailed(const PortId &port, QSerialPort::SerialPortError error, const
             return what + QLatin1Char('\n')
                 + tr("El dispositivo no existe. Compruebe que el adaptador serie esté conectado, "
                      "o indique el dispositivo correcto en la variable de entorno %1 "
-                     "(por ejemplo /dev/ttyUSB0).")
-                      .arg(QStringLiteral("RECEPCION_COM%1").arg(port.name.mid(4)));
+                     "(por ejemplo %2).")
+                      .arg(QStringLiteral("RECEPCION_COM%1").arg(port.name.mid(4)), exampleDevice());
         }
         return what + QLatin1Char('\n')
             + tr("El dispositivo no existe. Compruebe su nombre y que el adaptador serie esté "

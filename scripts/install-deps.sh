@@ -2,6 +2,7 @@
 # Installs the Debian packages that building, testing, the demo, screenshots and packaging
 # need, when some are missing. Says nothing when all of them are there already. Never reads
 # standard input, so CI can run it unattended.
+#   install-deps.sh [PACKAGE...]   also these packages (the Windows build names its own)
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,7 @@ packages=(
     qt6-base-dev qt6-serialport-dev qt6-translations-l10n
     xvfb xauth xdotool x11-utils imagemagick
     desktop-file-utils appstream dpkg-dev file procps
+    "$@"
 )
 
 missing=()
