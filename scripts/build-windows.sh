@@ -4,14 +4,31 @@
 #   WINDOWS_BUILD_DIR   where to build (default: build-windows/ in the source tree)
 #   RECEPCION_WINDOWS_QT  Qt for Windows: a Qt prefix folder or its .tar.xz (default: the tarball in
 #                       ../shared/windows-qt/ beside the source tree, when it is there)
+#   --no-package        build only; the packages are left to cpack (or ctest, which makes them)
 # Installs what is missing of MinGW-w64, Wine, NSIS and Debian's Qt host tools. Exit status 3
-# means no Qt for Windows was found, and nothing was built.
+# means no Qt for Windows was found, 4 that those tools are missing and could not be installed;
+# nothing was built then.
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${WINDOWS_BUILD_DIR:-$source_dir/build-windows}
 default_qt=$source_dir/../shared/windows-qt/qt-6.4.2-win64-mingw.tar.xz
-readonly NO_QT_STATUS=3
+readonly NO_QT_STATUS=3 NO_TOOLS_STATUS=4
+
+package=true
+for argument in "$@"; do
+    case $argument in
+    --no-package) package=false ;;
+    -h | --help)
+        sed -n '2,12s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
+        exit 0
+        ;;
+    *)
+        echo "build-windows: unknown argument '$argument'" >&2
+        exit 2
+        ;;
+    esac
+done
 
 say() { echo "build-windows: $*" >&2; }
 
@@ -62,9 +79,10 @@ unpack_qt() {
     rm -rf "$cache" "$build_dir/qt-windows/$sum".tmp.*
     tmp=$(mktemp -d "$build_dir/qt-windows/$sum.tmp.XXXXXX")
     say "unpacking $(basename "$tarball")"
-    if ! tar -C "$tmp" -xJf "$tarball"; then
+    local why
+    if ! why=$(tar -C "$tmp" -xJf "$tarball" 2>&1); then
         rm -rf "$tmp"
-        say "$tarball is not a complete .tar.xz (unpacking failed): fetch or rebuild it"
+        say "$tarball is not a complete .tar.xz (tar: $(tail -n 1 <<<"$why")): fetch or rebuild it"
         exit "$NO_QT_STATUS"
     fi
     if ! qt_prefix_of "$tmp" >/dev/null; then
@@ -79,7 +97,16 @@ unpack_qt() {
 find_qt
 # qt6-base-dev-tools: moc, rcc and uic for the build machine.
 bash "$source_dir/scripts/install-deps.sh" \
-    g++-mingw-w64-x86-64-posix wine wine64 nsis xz-utils qt6-base-dev-tools
+    g++-mingw-w64-x86-64-posix wine wine64 nsis xz-utils qt6-base-dev-tools || true
+missing=()
+for tool in x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix wine:wine /usr/lib/wine/wine64:wine64 \
+    makensis:nsis xz:xz-utils /usr/lib/qt6/libexec/moc:qt6-base-dev-tools; do
+    command -v "${tool%%:*}" >/dev/null || missing+=("${tool#*:}")
+done
+if ((${#missing[@]} > 0)); then
+    say "missing and not installed: ${missing[*]} (as root: apt-get install ${missing[*]})"
+    exit "$NO_TOOLS_STATUS"
+fi
 if [[ -d $qt_source ]]; then
     if ! qt_prefix=$(qt_prefix_of "$qt_source"); then
         say "$qt_source is no Qt 6 prefix for Windows (no lib/cmake/Qt6/Qt6Config.cmake and bin/Qt6Core.dll)"
@@ -95,13 +122,20 @@ generator=()
 if [[ ! -f $build_dir/CMakeCache.txt ]]; then
     generator=(-G Ninja)
 fi
+# The Wine tests' device is the Linux build's simulator (scripts/test.sh names it).
+simulator=()
+if [[ -n ${RECEPCION_SIMULATOR:-} ]]; then
+    simulator=(-DRECEPCION_SIMULATOR="$RECEPCION_SIMULATOR")
+fi
 cmake -S "$source_dir" -B "$build_dir" "${generator[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64.cmake" \
     -DCMAKE_PREFIX_PATH="$qt_prefix" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DCMAKE_BUILD_TYPE=Release \
-    -DRECEPCION_SIMULATOR="${RECEPCION_SIMULATOR:-}"
+    -DCMAKE_BUILD_TYPE=Release "${simulator[@]}"
 cmake --build "$build_dir" --parallel "$(nproc)"
+if [[ $package == false ]]; then
+    exit 0
+fi
 (cd "$build_dir" && cpack -G "ZIP;NSIS" >cpack.log 2>&1) || {
     cat "$build_dir/cpack.log" >&2
     say "packaging failed"
