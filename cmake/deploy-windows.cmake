@@ -68,7 +68,8 @@ endforeach()
 # Packages: recepcion-serial-<version>-win64.zip holds the folder above under one top folder of
 # the same name; recepcion-serial-<version>-win64.exe installs it for every user of the machine.
 set(CPACK_GENERATOR ZIP NSIS)
-set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win64)
+set(RECEPCION_WINDOWS_PACKAGE ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win64)
+set(CPACK_PACKAGE_FILE_NAME ${RECEPCION_WINDOWS_PACKAGE})
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "Recepción Serial")
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Recepción Serial")
 set(CPACK_PACKAGE_EXECUTABLES recepcion-serial "Recepción Serial")
