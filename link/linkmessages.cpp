@@ -41,6 +41,15 @@ QString exampleDevice()
 #endif
 }
 
+// The system's own words, to be set inside a sentence: Windows ends them with a full stop.
+QString detail(const QString &cause)
+{
+    QString text = cause.trimmed();
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
 QString ownerGroup(const PortId &port)
 {
     const QString group = QFileInfo(port.device).group();
@@ -81,7 +90,7 @@ QString openFailed(const PortId &port, QSerialPort::SerialPortError error, const
     default:
         return what + QLatin1Char('\n')
             + tr("El sistema respondió: %1. Compruebe el dispositivo y vuelva a intentarlo.")
-                  .arg(cause);
+                  .arg(detail(cause));
     }
 }
 
@@ -93,21 +102,21 @@ QString lineLost(const PortId &port, const QString &cause)
               "quizá se desconectó el adaptador o el cable.\n"
               "Compruebe la conexión y vuelva a iniciar el programa.\n"
               "(Detalle del sistema: %2.)")
-        .arg(portLabel(port), cause);
+        .arg(portLabel(port), detail(cause));
 }
 
 QString writeFailed(const PortId &port, const QString &cause)
 {
     return tr("No se pudieron enviar los datos por el puerto %1 (el sistema respondió: %2).\n"
               "Compruebe la conexión y vuelva a iniciar el programa.")
-        .arg(portLabel(port), cause);
+        .arg(portLabel(port), detail(cause));
 }
 
 QString settingRefused(const PortId &port, const QString &setting, const QString &cause)
 {
     return tr("El puerto %1 no acepta %2 (el sistema respondió: %3).\n"
               "El puerto sigue con la configuración anterior.")
-        .arg(portLabel(port), setting, cause);
+        .arg(portLabel(port), setting, detail(cause));
 }
 
 QString bytesLost(qint64 count, qsizetype capacity)

@@ -33,7 +33,7 @@ readonly UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall
 readonly TEXT6_X=288 TEXT6_Y=188
 readonly ENVIAR_X=200 ENVIAR_Y=188
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/recepcion-wine-e2e.XXXXXX")
+work=$(make_work_dir recepcion-wine-e2e) || exit 1
 finished=false
 
 fail() {
@@ -50,6 +50,7 @@ fail() {
 cleanup() {
     stop_started
     end_wine
+    rm -rf "$work/prefix"
     if [[ $finished == true && $failed == 0 ]]; then
         rm -rf "$work"
     else

@@ -33,8 +33,9 @@ for tool in wine wineserver; do
 done
 
 cover_serial_devices || exit 2
-work=$(mktemp -d "${TMPDIR:-/tmp}/recepcion-wine.XXXXXX")
+work=$(make_work_dir recepcion-wine) || exit 2
 trap 'end_wine; rm -rf "$work"' EXIT
+trap 'exit 143' TERM INT HUP
 new_prefix "$work/prefix" || exit 2
 map_com 1 "$work/no-such-device" || exit 2
 
@@ -61,7 +62,10 @@ if [[ " $* " != *" -o "* ]]; then
     log=$work/log.txt
     set -- "$@" -o "$(windows_path "$log"),txt"
 fi
-wine "$program" "$@"
+# In the background, so that a signal to stop reaches this script at once and not only once the
+# program has ended.
+wine "$program" "$@" &
+wait $!
 status=$?
 [[ -z $log || ! -f $log ]] || cat "$log"
 exit "$status"

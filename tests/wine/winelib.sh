@@ -12,15 +12,42 @@
 # serial devices there, and returns in the new copy; the first copy ends with the second's status.
 enter_private_namespaces() {
     if [[ ${RECEPCION_WINE_NAMESPACE:-} != 1 ]]; then
-        local user=()
+        sweep_stale_work_dirs
+        local user=() propagation=private
         # A user that is not root gets the namespaces through a user namespace of its own.
         ((EUID == 0)) || user=(--map-root-user)
-        # --kill-child: should this script be killed, the namespace's first process goes with it,
-        # and the kernel ends every other process in the namespace.
-        exec unshare "${user[@]}" --mount --propagation private --pid --fork --mount-proc \
-            --kill-child=SIGKILL \
-            env RECEPCION_WINE_NAMESPACE=1 bash "$@"
+        # In a chroot whose root is no mount point the root cannot be made private; then each
+        # covered device's own mount is made private inside (cover_serial_devices).
+        unshare "${user[@]}" --mount --propagation private true 2>/dev/null || propagation=unchanged
+        # --kill-child: should this script be killed, the namespace's first process is told to
+        # end (and cleans up), and once it has ended the kernel ends every other process in the
+        # namespace.
+        exec unshare "${user[@]}" --mount --propagation "$propagation" --pid --fork --mount-proc \
+            --kill-child=SIGTERM \
+            env RECEPCION_WINE_NAMESPACE=1 RECEPCION_WINE_OWNER=$$ bash "$@"
     fi
+}
+
+# make_work_dir NAME: a temporary folder for one run, marked with the process that owns it. Its
+# Wine prefix, DIR/prefix, is some 700 MB: a run killed outright (a timeout's SIGKILL) cannot
+# remove it, so the next run does.
+make_work_dir() {
+    local dir
+    dir=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX") || return 1
+    echo "${RECEPCION_WINE_OWNER:-}" >"$dir/owner"
+    echo "$dir"
+}
+
+# sweep_stale_work_dirs: outside the namespaces, where the owners' process ids mean something.
+sweep_stale_work_dirs() {
+    local owner_file owner
+    for owner_file in "${TMPDIR:-/tmp}"/recepcion-wine*.*/owner; do
+        [[ -f $owner_file ]] || continue
+        owner=$(<"$owner_file")
+        if [[ $owner =~ ^[0-9]+$ ]] && ! kill -0 "$owner" 2>/dev/null; then
+            rm -rf "$(dirname "$owner_file")/prefix"
+        fi
+    done
 }
 
 # cover_serial_devices: inside the namespace only; false when any device stays reachable.
@@ -32,6 +59,8 @@ cover_serial_devices() {
     }
     for device in /dev/ttyS* /dev/ttyUSB* /dev/ttyACM*; do
         [[ -e $device ]] || continue
+        # The cover must stay inside this namespace: the mount it lands on is made private here.
+        mount --make-private "$(findmnt -n -o TARGET -T "$device")" || return 1
         mount --bind /dev/null "$device" || return 1
         if [[ $(stat -L -c %t:%T "$device") != "$(stat -L -c %t:%T /dev/null)" ]]; then
             echo "cover_serial_devices: $device is still a serial device" >&2
