@@ -1,6 +1,10 @@
 # What `cmake --install` puts where, and how `cpack` wraps it into a Debian package.
 # Included from the top-level CMakeLists.txt once the targets exist.
 
+if(WIN32)
+    # A Windows program sits at the top of its folder, with the DLLs it loads beside it.
+    set(CMAKE_INSTALL_BINDIR .)
+endif()
 include(GNUInstallDirs)
 
 install(TARGETS recepcion-serial RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -63,6 +67,10 @@ if(UNIX AND NOT APPLE)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     # Qt's own Spanish catalogues: without them the standard dialog buttons read in English.
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+endif()
+
+if(WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/deploy-windows.cmake)
 endif()
 
 include(CPack)

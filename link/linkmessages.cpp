@@ -33,6 +33,25 @@ bool heldByAnotherProgram(const PortId &port)
 #endif
 }
 
+// What a device for a numbered port is called on this system, to show in an example.
+QString exampleDevice()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM5");
+#else
+    return QStringLiteral("/dev/ttyUSB0");
+#endif
+}
+
+// The system's own words, to be set inside a sentence: Windows ends them with a full stop.
+QString detail(const QString &cause)
+{
+    QString text = cause.trimmed();
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
 // A numbered port stands for whatever its variable names; a typed device is just itself.
 bool numbered(const PortId &port)
 {
@@ -47,12 +66,12 @@ QString variableOf(const PortId &port)
 QString notASerialPort(const PortId &port, const QString &kind, const QString &cause)
 {
     const QString advice = numbered(port)
-        ? tr("Indique un dispositivo serie en la variable de entorno %1, por ejemplo /dev/ttyUSB0.")
-              .arg(variableOf(port))
-        : tr("Elija un dispositivo serie, por ejemplo /dev/ttyUSB0 o «Com 1».");
+        ? tr("Indique un dispositivo serie en la variable de entorno %1, por ejemplo %2.")
+              .arg(variableOf(port), exampleDevice())
+        : tr("Elija un dispositivo serie, por ejemplo %1 o «Com 1».").arg(exampleDevice());
     return tr("No se pudo abrir el puerto %1.").arg(portLabel(port)) + QLatin1Char('\n')
         + tr("%1 no es un puerto serie: es %2.").arg(port.device, kind) + QLatin1Char('\n') + advice
-        + QLatin1Char('\n') + tr("(Detalle del sistema: %1.)").arg(cause);
+        + QLatin1Char('\n') + tr("(Detalle del sistema: %1.)").arg(detail(cause));
 }
 
 QString ownerGroup(const PortId &port)
@@ -82,8 +101,8 @@ QString openFailed(const PortId &port, QSerialPort::SerialPortError error, const
             return what + QLatin1Char('\n')
                 + tr("El dispositivo no existe. Compruebe que el adaptador serie esté conectado, "
                      "o indique el dispositivo correcto en la variable de entorno %1 "
-                     "(por ejemplo /dev/ttyUSB0).")
-                      .arg(variableOf(port));
+                     "(por ejemplo %2).")
+                      .arg(variableOf(port), exampleDevice());
         }
         return what + QLatin1Char('\n')
             + tr("El dispositivo no existe. Compruebe su nombre y que el adaptador serie esté "
@@ -102,7 +121,7 @@ QString openFailed(const PortId &port, QSerialPort::SerialPortError error, const
     default:
         return what + QLatin1Char('\n')
             + tr("El sistema respondió: %1. Compruebe el dispositivo y vuelva a intentarlo.")
-                  .arg(cause);
+                  .arg(detail(cause));
     }
 }
 
@@ -114,21 +133,21 @@ QString lineLost(const PortId &port, const QString &cause)
               "quizá se desconectó el adaptador o el cable.\n"
               "Compruebe la conexión y vuelva a iniciar el programa.\n"
               "(Detalle del sistema: %2.)")
-        .arg(portLabel(port), cause);
+        .arg(portLabel(port), detail(cause));
 }
 
 QString writeFailed(const PortId &port, const QString &cause)
 {
     return tr("No se pudieron enviar los datos por el puerto %1 (el sistema respondió: %2).\n"
               "Compruebe la conexión y vuelva a iniciar el programa.")
-        .arg(portLabel(port), cause);
+        .arg(portLabel(port), detail(cause));
 }
 
 QString settingRefused(const PortId &port, const QString &setting, const QString &cause)
 {
     return tr("El puerto %1 no acepta %2 (el sistema respondió: %3).\n"
               "El puerto sigue con la configuración anterior.")
-        .arg(portLabel(port), setting, cause);
+        .arg(portLabel(port), setting, detail(cause));
 }
 
 QString bytesLost(qint64 count, qsizetype capacity)

@@ -2,6 +2,7 @@
 # Installs the Debian packages that building, testing, the demo, screenshots and packaging
 # need, when some are missing. Says nothing when all of them are there already. Never reads
 # standard input, so CI can run it unattended.
+#   install-deps.sh [PACKAGE...]   also these packages (the Windows build names its own)
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,7 @@ packages=(
     xvfb xauth xdotool x11-utils imagemagick
     desktop-file-utils appstream dpkg-dev file procps
     lintian man-db groff-base
+    "$@"
 )
 
 missing=()

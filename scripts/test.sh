@@ -1,12 +1,35 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test. Extra arguments go to ctest, e.g.
+# Installs what is missing, builds, and runs every test: the Linux build's, then the Windows
+# build's under Wine (scripts/build-windows.sh). Extra arguments go to both ctest runs, e.g.
 #   scripts/test.sh -R tst_receive
-# Needs no display: the Qt tests draw offscreen and the end-to-end test starts its own Xvfb.
+# Needs no display: the Qt tests draw offscreen and the end-to-end tests start their own Xvfb.
+# Without Qt for Windows (or Wine, or MinGW-w64) the Windows tests are left out with a note;
+# with CI=true that is a failure.
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${BUILD_DIR:-$source_dir/build}
+windows_build_dir=${WINDOWS_BUILD_DIR:-$source_dir/build-windows}
 
 bash "$source_dir/scripts/install-deps.sh"
 bash "$source_dir/scripts/build.sh"
-ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" "$@"
+linux_status=0
+ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" "$@" || linux_status=$?
+
+windows_status=0
+WINDOWS_BUILD_DIR=$windows_build_dir RECEPCION_SIMULATOR=$build_dir/simulator/recepcion-sim \
+    bash "$source_dir/scripts/build-windows.sh" --no-package || windows_status=$?
+case $windows_status in
+0)
+    ctest --test-dir "$windows_build_dir" --output-on-failure -j"$(nproc)" "$@" || windows_status=$?
+    ;;
+3 | 4)
+    if [[ ${CI:-} == true ]]; then
+        echo "test: the Windows tests cannot run (see above), and CI must run them" >&2
+    else
+        echo "test: Windows tests not run: no Qt for Windows, Wine or MinGW-w64 (see above)" >&2
+        windows_status=0
+    fi
+    ;;
+esac
+((linux_status == 0 && windows_status == 0))

@@ -1,17 +1,47 @@
 // The window itself: where every control stands, the focus, and how the program starts and ends.
+// Nothing here needs a device: the window is shown without opening its line, and the start-up
+// failure is that of a device that does not exist.
+#include "messagecatcher.h"
 #include "toolkit/captionfit.h"
+#include "toolkit/eventpump.h"
 #include "toolkit/twips.h"
+#include "window/mainwindow.h"
 #include "window/program.h"
-#include "windowfixture.h"
 
 #include <QComboBox>
 #include <QFontInfo>
-#include <QStyle>
 #include <QGroupBox>
 #include <QLabel>
-#include <QSerialPort>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
+
+#include <memory>
+
+namespace {
+
+// A name that no device on the machine answers to.
+#ifdef Q_OS_WIN
+const char *const kMissingDevice = "recepcion-no-such-device";
+#else
+const char *const kMissingDevice = "/dev/recepcion-no-such-device";
+#endif
+
+// The window as the program builds it, shown as at start, its line left closed.
+struct ShownWindow
+{
+    std::unique_ptr<MainWindow> form = std::make_unique<MainWindow>();
+
+    ShownWindow() { form->showCentred(); }
+
+    QLineEdit *field(const char *name) const { return form->findChild<QLineEdit *>(name); }
+    QPushButton *button(const char *name) const { return form->findChild<QPushButton *>(name); }
+};
+
+} // namespace
 
 class TestWindow : public QObject
 {
@@ -26,7 +56,6 @@ private slots:
     void startsCentredWithFocusOnSalir();
     void spaceOnSalirEndsTheProgram();
     void tabWalksEveryField();
-    void openFailureEndsBeforeAnyWindow_data();
     void openFailureEndsBeforeAnyWindow();
 };
 
@@ -72,8 +101,7 @@ void TestWindow::controlsStandAtTheirPlaces()
 {
     QFETCH(QString, name);
     QFETCH(QRect, twips);
-    WindowFixture w;
-    QVERIFY2(w.start(), qPrintable(w.device.errorString()));
+    ShownWindow w;
     QCOMPARE(w.form->size(), Twips::size(6420, 3360));
 
     auto *control = w.form->findChild<QWidget *>(name);
@@ -120,8 +148,7 @@ void TestWindow::captionsAndAccessibleNames()
     QFETCH(QString, name);
     QFETCH(QString, caption);
     QFETCH(QString, accessibleName);
-    WindowFixture w;
-    QVERIFY2(w.start(), qPrintable(w.device.errorString()));
+    ShownWindow w;
     QCOMPARE(w.form->windowTitle(), "Recepcion Serial       por        Brenvask");
 
     auto *control = w.form->findChild<QWidget *>(name);
@@ -142,8 +169,7 @@ void TestWindow::captionsAndAccessibleNames()
 
 void TestWindow::captionsFitTheirBoxes()
 {
-    WindowFixture w;
-    QVERIFY2(w.start(), qPrintable(w.device.errorString()));
+    ShownWindow w;
     qInfo("window font: %s", qPrintable(QFontInfo(w.form->font()).family()));
     QVERIFY2(captionsFit(w.form.get()), "every label, frame title and button text fits its box");
 
@@ -156,8 +182,7 @@ void TestWindow::captionsFitTheirBoxes()
 
 void TestWindow::startsCentredWithFocusOnSalir()
 {
-    WindowFixture w;
-    QVERIFY2(w.start(), qPrintable(w.device.errorString()));
+    ShownWindow w;
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
     QTRY_VERIFY2(QApplication::focusWidget() == w.button("Command1"), "waited for the focus on Salir");
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -170,8 +195,7 @@ void TestWindow::startsCentredWithFocusOnSalir()
 
 void TestWindow::spaceOnSalirEndsTheProgram()
 {
-    WindowFixture w;
-    QVERIFY2(w.start(), qPrintable(w.device.errorString()));
+    ShownWindow w;
     QSignalSpy ended(&w.form->pump(), &EventPump::programEnded);
     QVERIFY(ended.isValid());
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
@@ -180,13 +204,11 @@ void TestWindow::spaceOnSalirEndsTheProgram()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QTRY_VERIFY2(ended.size() == 1, "waited for the program to end");
     QCOMPARE(ended.at(0).at(0).toInt(), 0);
-    QVERIFY(!w.form->link().portOpen());
 }
 
 void TestWindow::tabWalksEveryField()
 {
-    WindowFixture w;
-    QVERIFY2(w.start(), qPrintable(w.device.errorString()));
+    ShownWindow w;
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
     QTRY_VERIFY2(QApplication::focusWidget() == w.button("Command1"), "waited for the focus on Salir");
 
@@ -205,37 +227,15 @@ void TestWindow::tabWalksEveryField()
     }
 }
 
-void TestWindow::openFailureEndsBeforeAnyWindow_data()
-{
-    QTest::addColumn<bool>("heldByAnother");
-    QTest::addColumn<QStringList>("sayings");
-
-    QTest::newRow("no such device")
-        << false << QStringList{"Com 1", "/dev/recepcion-no-such-device", "no existe", "RECEPCION_COM1"};
-    QTest::newRow("held by another program")
-        << true << QStringList{"Com 1", "Otro programa está usando el puerto", "Cierre ese programa"};
-}
-
 void TestWindow::openFailureEndsBeforeAnyWindow()
 {
-    QFETCH(bool, heldByAnother);
-    QFETCH(QStringList, sayings);
-    PtyDevice device;
-    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
-    QSerialPort holder(device.path());
-    if (heldByAnother) {
-        QVERIFY2(holder.open(QIODevice::ReadWrite), qPrintable(holder.errorString()));
-        qputenv("RECEPCION_COM1", device.path().toLocal8Bit());
-        sayings.append(device.path());
-    } else {
-        qputenv("RECEPCION_COM1", "/dev/recepcion-no-such-device");
-    }
+    qputenv("RECEPCION_COM1", kMissingDevice);
     MessageCatcher messages;
 
     QCOMPARE(runProgram(), 1);
     QCOMPARE(messages.texts.size(), 1);
-    for (const QString &saying : sayings)
-        QVERIFY2(messages.texts.at(0).contains(saying), qPrintable(messages.texts.at(0)));
+    for (const char *saying : {"Com 1", kMissingDevice, "no existe", "RECEPCION_COM1"})
+        QVERIFY2(messages.texts.at(0).contains(QString::fromUtf8(saying)), qPrintable(messages.texts.at(0)));
     QVERIFY2(!messages.otherWindowShown, "no window is shown before the error");
 }
 

@@ -15,6 +15,16 @@ namespace {
 
 const char *const kCom2Variable = "RECEPCION_COM2";
 
+// Port n's own device when no variable names another.
+QString standardDevice(int n)
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(n);
+#else
+    return QStringLiteral("/dev/ttyS%1").arg(n - 1);
+#endif
+}
+
 } // namespace
 
 class TestText : public QObject
@@ -296,17 +306,22 @@ void TestText::portFromText_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("device");
 
-    QTest::newRow("Com 1") << "Com 1" << QByteArray() << true << "Com 1" << "/dev/ttyS0";
-    QTest::newRow("lower case, no blank") << "com1" << QByteArray() << true << "Com 1" << "/dev/ttyS0";
+    QTest::newRow("Com 1") << "Com 1" << QByteArray() << true << "Com 1" << standardDevice(1);
+    QTest::newRow("lower case, no blank") << "com1" << QByteArray() << true << "Com 1"
+                                          << standardDevice(1);
     QTest::newRow("upper case, blanks around") << "  COM 3 " << QByteArray() << true << "Com 3"
-                                               << "/dev/ttyS2";
-    QTest::newRow("two digits") << "Com 12" << QByteArray() << true << "Com 12" << "/dev/ttyS11";
+                                               << standardDevice(3);
+    QTest::newRow("two digits") << "Com 12" << QByteArray() << true << "Com 12" << standardDevice(12);
+    QTest::newRow("Windows system name") << "COM5" << QByteArray() << true << "Com 5"
+                                         << standardDevice(5);
     QTest::newRow("Com 2 from the environment") << "Com 2" << QByteArray("/tmp/recepcion-com2") << true
                                                 << "Com 2" << "/tmp/recepcion-com2";
     QTest::newRow("Com 1 unaffected by RECEPCION_COM2") << "Com 1" << QByteArray("/tmp/recepcion-com2")
-                                                        << true << "Com 1" << "/dev/ttyS0";
+                                                        << true << "Com 1" << standardDevice(1);
+#ifndef Q_OS_WIN
     QTest::newRow("device path") << "/dev/ttyUSB0" << QByteArray() << true << "/dev/ttyUSB0"
                                  << "/dev/ttyUSB0";
+#endif
     QTest::newRow("Com 0") << "Com 0" << QByteArray() << false << QString() << QString();
     QTest::newRow("no number") << "Com" << QByteArray() << false << QString() << QString();
     QTest::newRow("unknown word") << "xyz" << QByteArray() << false << QString() << QString();

@@ -1,0 +1,301 @@
+#!/usr/bin/env bash
+# The Windows packages as a Windows user gets them, run under Wine on Xvfb (no window manager):
+#   1. The ZIP unpacked into an empty folder holds the program and what it needs, nothing more.
+#      That copy, with COM1 on the device simulator's pseudo-terminal, shows its window; Recibir
+#      puts FE 18 on the line; a character typed into the send box and Enviar put its byte on
+#      the line; Salir ends it with status 0 and leaves no process behind.
+#   2. COM1 on a path that does not exist: the Spanish message names Com 1 and COM1, and after
+#      Aceptar the program ends with status 1.
+#   3. The installer, run silently, installs for every user with a Start menu entry and an entry
+#      among the installed programs; the installed copy starts and ends; the silent uninstaller
+#      leaves nothing behind.
+# Everything runs in private namespaces in which the machine's serial ports are covered; COM1 is
+# mapped explicitly in each scenario (winelib.sh).
+# Environment (set by ctest): RECEPCION_PACKAGES, the packages' path less .zip/.exe, and
+# RECEPCION_SIMULATOR_BUILT or RECEPCION_SIMULATOR, the Linux build's recepcion-sim.
+# The scenarios and polled conditions are called by name, which shellcheck does not follow.
+# shellcheck disable=SC2317
+set -uo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source-path=SCRIPTDIR
+source "$here/winelib.sh"
+enter_private_namespaces "${BASH_SOURCE[0]}" "$@"
+# shellcheck source-path=SCRIPTDIR/..
+source "$here/../scriptlib.sh"
+
+packages=${RECEPCION_PACKAGES:?RECEPCION_PACKAGES must name the packages, less .zip and .exe}
+simulator=${RECEPCION_SIMULATOR_BUILT:-${RECEPCION_SIMULATOR:-}}
+readonly FOLDER=$(basename "$packages")
+readonly INSTALL_DIR="Recepción Serial"
+readonly UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Recepción Serial'
+# Where the send box (Text6) and Enviar (Command3) sit inside the window, in pixels.
+readonly TEXT6_X=288 TEXT6_Y=188
+readonly ENVIAR_X=200 ENVIAR_Y=188
+
+work=$(make_work_dir recepcion-wine-e2e) || exit 1
+finished=false
+
+fail() {
+    echo "FAIL: $*"
+    failed=$((failed + 1))
+    if [[ -n $display ]]; then
+        local shot=$work/failure-$failed.png
+        if DISPLAY=$display timeout 10 import -window root "$shot" 2>/dev/null; then
+            echo "      screenshot: $shot"
+        fi
+    fi
+}
+
+cleanup() {
+    stop_started
+    end_wine
+    rm -rf "$work/prefix"
+    if [[ $finished == true && $failed == 0 ]]; then
+        rm -rf "$work"
+    else
+        echo "files kept in $work"
+    fi
+}
+trap cleanup EXIT
+trap 'echo "interrupted"; exit 1' INT TERM HUP
+
+# Every byte the simulator received, joined: Wine hands each write to the line on its own.
+received() {
+    sed -n 's/^rx: //p' "$1" | tr '\n' ' ' | sed 's/ *$//'
+}
+
+received_is() {
+    [[ $(received "$1") == "$2" ]]
+}
+
+# start_simulator NAME: a silent simulated device at $work/NAME, logging to $work/NAME.log.
+start_simulator() {
+    local name=$1
+    "$simulator" --link "$work/$name" --log "$work/$name.log" --silent \
+        >"$work/$name.out" 2>"$work/$name.err" &
+    simulator_pid=$!
+    started+=("$simulator_pid")
+    if ! wait_for 10 test -L "$work/$name"; then
+        fail "the simulator made no link $work/$name: $(cat "$work/$name.err")"
+        return 1
+    fi
+}
+
+# start_windows_program NAME EXE: runs EXE under Wine on the X server, output in $work/NAME.*.
+start_windows_program() {
+    local name=$1 exe=$2
+    DISPLAY=$display env -u RECEPCION_COM1 wine "$exe" >"$work/$name.out" 2>"$work/$name.err" </dev/null &
+    program_pid=$!
+    started+=("$program_pid")
+}
+
+# Wine's X windows carry no process id of the program, so windows are found by their title.
+find_titled() {
+    local seconds=$1 except=${2:-} id
+    window=
+    local deadline=$((SECONDS + seconds))
+    while ((SECONDS < deadline)) && is_running "$program_pid"; do
+        for id in $(DISPLAY=$display xdotool search --all --onlyvisible --name "$WINDOW_NAME" 2>/dev/null); do
+            if [[ $id != "$except" ]]; then
+                window=$id
+                return 0
+            fi
+        done
+        sleep 0.1
+    done
+    return 1
+}
+
+no_program_left() {
+    ! pgrep -f 'recepcion-serial\.exe' >/dev/null
+}
+
+check_exit() {
+    local expected=$1 what=$2
+    if ! wait_exit 20; then
+        fail "$what: the program was still running 20 s later (killed it)"
+    elif [[ $status == "$expected" ]]; then
+        pass "$what: exit status $expected"
+    else
+        fail "$what: exit status $status, expected $expected"
+    fi
+}
+
+check_nothing_left() {
+    local what=$1
+    if wait_for 10 no_program_left; then
+        pass "$what: no process of the program left"
+    else
+        fail "$what: left behind: $(pgrep -af 'recepcion-serial\.exe')"
+    fi
+}
+
+unpacked_folder() {
+    local what="ZIP"
+    mkdir "$work/unpacked"
+    if ! (cd "$work/unpacked" && cmake -E tar xf "$packages.zip"); then
+        fail "$what: $packages.zip does not unpack"
+        return 1
+    fi
+    local expected got
+    expected=$(printf '%s\n' GPL-3.0.txt LGPL-3.0.txt LICENSE.txt Qt.txt Qt6Core.dll Qt6Gui.dll \
+        Qt6SerialPort.dll Qt6Widgets.dll libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll \
+        platforms/qwindows.dll recepcion-serial.exe styles/qwindowsvistastyle.dll \
+        translations/qtbase_es.qm translations/qtserialport_es.qm | sort)
+    got=$(cd "$work/unpacked/$FOLDER" 2>/dev/null && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+    if [[ $got == "$(LC_ALL=C sort <<<"$expected")" ]]; then
+        pass "$what: one folder $FOLDER with the program, its DLLs, plugins, catalogues and licences, nothing else"
+    else
+        fail "$what: the folder holds other files than expected:"
+        diff <(LC_ALL=C sort <<<"$expected") <(echo "$got") | sed 's/^/      /'
+    fi
+}
+
+zip_copy_on_com1() {
+    local what="ZIP copy on COM1"
+    unpacked_folder || return
+    start_simulator com1 || return
+    map_com 1 "$work/com1" || { fail "$what: could not map COM1"; return; }
+    start_windows_program zip "$work/unpacked/$FOLDER/recepcion-serial.exe"
+    if ! find_titled 60; then
+        fail "$what: no window named '$WINDOW_NAME' within 60 s: $(cat "$work/zip.err")"
+        return
+    fi
+    pass "$what: the window is on screen"
+
+    click "$RECIBIR_X" "$RECIBIR_Y"
+    if wait_for 10 received_is "$work/com1.log" "FE 18"; then
+        pass "$what: Recibir sent FE 18"
+    else
+        fail "$what: the simulator got '$(received "$work/com1.log")' within 10 s, expected 'FE 18'"
+        return
+    fi
+    # Wine 8.0 never tells Qt's Windows serial backend that bytes arrived on a pseudo-terminal
+    # (its overlapped WaitCommEvent posts nothing to the completion port Qt waits on), so the
+    # reply cannot reach the window here; the simulator stays silent and the exchange waits,
+    # which is where Enviar and Salir are checked.
+    echo "NOT CHECKED: the reply reaching the window (Wine 8.0 delivers no received bytes to Qt's serial backend)"
+
+    DISPLAY=$display xdotool mousemove --window "$window" "$TEXT6_X" "$TEXT6_Y" click 1 \
+        type A
+    click "$ENVIAR_X" "$ENVIAR_Y"
+    if wait_for 10 received_is "$work/com1.log" "FE 18 41"; then
+        pass "$what: A typed into the send box and Enviar put 41 on the line"
+    else
+        fail "$what: after A and Enviar the simulator got '$(received "$work/com1.log")', expected 'FE 18 41'"
+    fi
+    # Keys beyond ASCII that xdotool types (ñ) never reach a Wine window here; the byte of ñ
+    # (F1) is checked by tst_text's Windows-1252 table, which runs under Wine too.
+    echo "NOT CHECKED: a character beyond ASCII typed into the send box (xdotool's ñ does not reach Wine's window)"
+
+    click "$SALIR_X" "$SALIR_Y"
+    check_exit 0 "$what, Salir while Recibir waits"
+    check_nothing_left "$what"
+}
+
+missing_com1() {
+    local what="COM1 on a missing device"
+    map_com 1 "$work/no-such-device" || { fail "$what: could not map COM1"; return; }
+    start_windows_program missing "$work/unpacked/$FOLDER/recepcion-serial.exe"
+    if ! find_titled 60; then
+        fail "$what: no message box within 60 s (stderr: $(cat "$work/missing.err"))"
+        return
+    fi
+    local err
+    err=$(iconv -f WINDOWS-1252 -t UTF-8 "$work/missing.err" 2>/dev/null || cat "$work/missing.err")
+    # Windows answers "file not found" for a COM port that leads nowhere, and the message then
+    # says the device does not exist; Wine 8.0 answers "Invalid function", which the message
+    # passes on as what the system said.
+    if [[ $err == *"No se pudo abrir el puerto Com 1 (COM1)."* && $err == *"Compruebe"* ]]; then
+        pass "$what: the Spanish message names Com 1 and COM1 and says what to check"
+    else
+        fail "$what: the message lacks 'No se pudo abrir el puerto Com 1 (COM1).' or 'Compruebe': $err"
+    fi
+    if [[ -n $(DISPLAY=$display xdotool search --all --onlyvisible --name "$WINDOW_NAME" 2>/dev/null | grep -vx "$window") ]]; then
+        fail "$what: a second window of the program is on screen beside the message"
+    else
+        pass "$what: only the message is on screen, no main window"
+    fi
+    DISPLAY=$display xdotool windowfocus "$window" key Return
+    check_exit 1 "$what, after Aceptar"
+    check_nothing_left "$what"
+}
+
+installer() {
+    local what="installer"
+    local program_files=$WINEPREFIX/drive_c/Program\ Files
+    local menu=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/$INSTALL_DIR
+    wine "$packages.exe" /S >"$work/install.out" 2>&1
+    local install_status=$?
+    wineserver -w
+    if [[ $install_status == 0 && -f "$program_files/$INSTALL_DIR/recepcion-serial.exe" ]]; then
+        pass "$what: /S installed the program into Program Files\\$INSTALL_DIR"
+    else
+        fail "$what: /S ended with $install_status; Program Files holds: $(ls "$program_files")"
+        return
+    fi
+    if [[ -f "$menu/$INSTALL_DIR.lnk" ]]; then
+        pass "$what: the Start menu of every user has '$INSTALL_DIR'"
+    else
+        fail "$what: no '$INSTALL_DIR.lnk' in the common Start menu; there: $(ls "$menu" 2>&1)"
+    fi
+    local entry
+    entry=$(wine reg query "$UNINSTALL_KEY" 2>/dev/null | tr -d '\r')
+    if [[ $entry == *DisplayVersion*1.0.0* && $entry == *UninstallString* && $entry == *DisplayIcon* ]]; then
+        pass "$what: an entry among the installed programs with version, icon and uninstaller"
+    else
+        fail "$what: the uninstall entry lacks DisplayVersion 1.0.0, DisplayIcon or UninstallString: $entry"
+    fi
+
+    start_simulator com1-installed || return
+    map_com 1 "$work/com1-installed" || { fail "$what: could not map COM1"; return; }
+    start_windows_program installed "$program_files/$INSTALL_DIR/recepcion-serial.exe"
+    if find_titled 60; then
+        pass "$what: the installed copy shows its window"
+        click "$SALIR_X" "$SALIR_Y"
+        check_exit 0 "$what, installed copy"
+    else
+        fail "$what: the installed copy showed no window within 60 s: $(cat "$work/installed.err")"
+    fi
+    stop "$simulator_pid"
+
+    wine "$program_files/$INSTALL_DIR/Uninstall.exe" /S >"$work/uninstall.out" 2>&1
+    # The uninstaller runs on from a copy of itself; wineserver -w waits for that copy too.
+    wineserver -w
+    if [[ ! -e "$program_files/$INSTALL_DIR" && ! -e $menu ]] \
+        && ! wine reg query "$UNINSTALL_KEY" >/dev/null 2>&1; then
+        pass "$what: the silent uninstaller removed the folder, the Start menu entry and the uninstall entry"
+    else
+        fail "$what: left behind: $(find "$program_files/$INSTALL_DIR" "$menu" 2>/dev/null | xargs) $(wine reg query "$UNINSTALL_KEY" 2>/dev/null | tr -d '\r')"
+    fi
+}
+
+need_tools wine:wine wineserver:wine Xvfb:xvfb xdpyinfo:x11-utils xdotool:xdotool \
+    import:imagemagick iconv:libc-bin
+for file in "$packages.zip" "$packages.exe"; do
+    [[ -f $file ]] || fail "$file is missing: make it with scripts/build-windows.sh (or cpack in the Windows build)"
+done
+[[ -x $simulator ]] || fail "no device simulator: set RECEPCION_SIMULATOR to a Linux build's recepcion-sim (scripts/test.sh does)"
+((failed == 0)) || finish
+
+cover_serial_devices || { fail "the machine's serial ports could not be covered"; finish; }
+if ! start_xvfb 190 1280x1024x24 15 "$work/xvfb.log"; then
+    fail "no X server"
+    finish
+fi
+echo "X server at $display, files in $work"
+new_prefix "$work/prefix" || { fail "no Wine prefix"; finish; }
+
+for scenario in zip_copy_on_com1 missing_com1 installer; do
+    program_pid=
+    simulator_pid=
+    "$scenario"
+    for pid in $program_pid $simulator_pid; do
+        stop "$pid"
+    done
+    end_wine
+done
+
+finished=true
+finish
