@@ -33,9 +33,6 @@ MainWindow::MainWindow(QWidget *parent)
     : QWidget(parent)
     , m_link(new SerialLink(this))
     , m_pump(new EventPump(this))
-    , m_receive(new ReceivePanel(this))
-    , m_send(new SendBox(this))
-    , m_options(new PortOptionsPanel(this))
     , m_optionsLogic(*m_link)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -44,9 +41,14 @@ MainWindow::MainWindow(QWidget *parent)
     icon.addFile(QStringLiteral(":/recepcion-serial-16.png"), QSize(16, 16));
     icon.addFile(QStringLiteral(":/recepcion-serial-32.png"), QSize(32, 32));
     setWindowIcon(icon);
+    // Before any control exists, so that each is born with the window's font instead of being
+    // laid out again for it.
     setFont(classicFont(8));
     // Every control sits at a fixed place; a larger window only shows more empty space.
     resize(Twips::size(6420, 3360));
+    m_receive = new ReceivePanel(this);
+    m_send = new SendBox(this);
+    m_options = new PortOptionsPanel(this);
     buildOwnControls();
     chainFocus();
     fitCaptions(this, kSmallestPointSize);
