@@ -7,6 +7,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -90,16 +91,21 @@ void launch(Subject &subject, MapWatcher &watcher, const QString &port, bool cou
     subject.peakKiB.push_back(double(end.usage.ru_maxrss));
 }
 
-Figure ratioFigure(const QString &name, double program, double floor, double goal,
-                   const QString &unit, double scale, int decimals, int runs)
+// The medians' ratio, and beside it the middle half of each one's starts: on a busy machine single
+// starts spread widely, and the spread says how far one run's ratio can be trusted.
+Figure ratioFigure(const QString &name, const std::vector<double> &program,
+                   const std::vector<double> &floor, double goal, const QString &unit, double scale,
+                   int decimals, int runs)
 {
-    const double ratio = program / floor;
+    const auto number = [&](double value) { return QString::number(value / scale, 'f', decimals); };
+    const auto middleHalf = [&](const std::vector<double> &samples) {
+        return number(percentile(samples, 25)) + QStringLiteral("–") + number(percentile(samples, 75));
+    };
+    const double ratio = median(program) / median(floor);
     return {QStringLiteral("%1 (median of %2)").arg(name).arg(runs),
-            QStringLiteral("%1 %3 vs %2 %3 = %4×")
-                .arg(program / scale, 0, 'f', decimals)
-                .arg(floor / scale, 0, 'f', decimals)
-                .arg(unit)
-                .arg(ratio, 0, 'f', 2),
+            QStringLiteral("%1 %3 vs %2 %3 = %4× (middle half %5 vs %6 %3)")
+                .arg(number(median(program)), number(median(floor)), unit,
+                     QString::number(ratio, 'f', 2), middleHalf(program), middleHalf(floor)),
             QStringLiteral("≤ %1×").arg(goal),
             Figure::judge(ratio <= goal)};
 }
@@ -122,30 +128,32 @@ Figures measureStartup(const StartupPrograms &programs, int runs)
     Subject empty {programs.emptyWindow, QStringLiteral("recepcion-emptywindow"), false, {}, {}, 0, {}};
     Subject controls {programs.controlsWindow, QStringLiteral("recepcion-controlswindow"), true, {}, {}, 0, {}};
     const std::array<Subject *, 3> subjects {&program, &empty, &controls};
-    // One uncounted start each fills the file cache; then the three take turns going first, so
-    // none always runs on another's warm caches, and a change in the machine's load falls on all.
+    std::array<std::size_t, 3> order {0, 1, 2};
+    // One uncounted start each fills the file cache; then every round starts the three in the next
+    // of their six orders. A start runs measurably slower or faster after some others than after
+    // the rest, so no subject may keep one predecessor; and a change in the machine's load falls
+    // on all three.
     for (int round = -1; round < runs; ++round) {
         const bool counted = round >= 0;
-        for (std::size_t i = 0; i < subjects.size(); ++i) {
-            Subject &subject = *subjects[(std::size_t(round + 1) + i) % subjects.size()];
+        for (const std::size_t next : order) {
+            Subject &subject = *subjects[next];
             launch(subject, watcher, simulator.path(), counted);
             if (!subject.error.isEmpty())
                 return {failedFigure(timeName, subject.error)};
         }
+        std::next_permutation(order.begin(), order.end());
         std::fprintf(stderr, ".");
     }
     std::fprintf(stderr, "\n");
 
-    const double programMs = median(program.startupMs);
-    const double programKiB = median(program.peakKiB);
     Figures figures {
-        ratioFigure(kTimeName.arg(kEmptyName), programMs, median(empty.startupMs), kEmptyGoal,
+        ratioFigure(kTimeName.arg(kEmptyName), program.startupMs, empty.startupMs, kEmptyGoal,
                     QStringLiteral("ms"), 1, 1, runs),
-        ratioFigure(kMemoryName.arg(kEmptyName), programKiB, median(empty.peakKiB), kEmptyGoal,
+        ratioFigure(kMemoryName.arg(kEmptyName), program.peakKiB, empty.peakKiB, kEmptyGoal,
                     QStringLiteral("MiB"), 1024, 1, runs),
-        ratioFigure(kTimeName.arg(kControlsName), programMs, median(controls.startupMs),
+        ratioFigure(kTimeName.arg(kControlsName), program.startupMs, controls.startupMs,
                     kControlsTimeGoal, QStringLiteral("ms"), 1, 1, runs),
-        ratioFigure(kMemoryName.arg(kControlsName), programKiB, median(controls.peakKiB),
+        ratioFigure(kMemoryName.arg(kControlsName), program.peakKiB, controls.peakKiB,
                     kControlsMemoryGoal, QStringLiteral("MiB"), 1024, 1, runs),
     };
     if (program.unclean + empty.unclean + controls.unclean > 0) {
