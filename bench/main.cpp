@@ -70,13 +70,17 @@ int main(int argc, char *argv[])
     const QCommandLineOption emptyWindow(QStringLiteral("empty-window"),
                                          QStringLiteral("The empty window to compare with."),
                                          QStringLiteral("path"), QStringLiteral(RECEPCION_EMPTY_WINDOW));
+    const QCommandLineOption controlsWindow(QStringLiteral("controls-window"),
+                                            QStringLiteral("The window with the program's controls to compare with."),
+                                            QStringLiteral("path"), QStringLiteral(RECEPCION_CONTROLS_WINDOW));
     const QCommandLineOption simulator(QStringLiteral("simulator"), QStringLiteral("The device simulator."),
                                        QStringLiteral("path"), QStringLiteral(RECEPCION_SIMULATOR));
-    parser.addOptions({quick, only, program, emptyWindow, simulator});
+    parser.addOptions({quick, only, program, emptyWindow, controlsWindow, simulator});
     parser.process(app);
 
     const Counts counts = parser.isSet(quick) ? kQuick : kFull;
-    const StartupPrograms startup {parser.value(program), parser.value(emptyWindow), parser.value(simulator)};
+    const StartupPrograms startup {parser.value(program), parser.value(emptyWindow),
+                                   parser.value(controlsWindow), parser.value(simulator)};
     const QList<Measure> measures {
         {QStringLiteral("wait-cpu"), [] { return measureWaitCpu(kWait); }},
         {QStringLiteral("latency"), [&] { return measureLatency(counts.latencyExchanges); }},

@@ -7,6 +7,8 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -18,13 +20,19 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kMapTimeout = 10s;
 constexpr auto kEndTimeout = 10s;
-constexpr double kGoalRatio = 1.2;
-// The middle of "Salir", in window pixels.
+// Against the empty window the goal only bounds the whole of Qt's text and list machinery; against
+// the window with the same controls, what is left is the program's own start.
+constexpr double kEmptyGoal = 1.2;
+constexpr double kControlsTimeGoal = 1.10;
+constexpr double kControlsMemoryGoal = 1.05;
+// The middle of "Salir", in window pixels; the window with the program's controls has it there too.
 constexpr int kExitX = 212;
 constexpr int kExitY = 52;
 
-const QString kTimeName = QStringLiteral("Start-up to window mapped, program vs empty Qt window");
-const QString kMemoryName = QStringLiteral("Peak resident memory, program vs empty Qt window");
+const QString kTimeName = QStringLiteral("Start-up to window mapped, program vs %1");
+const QString kMemoryName = QStringLiteral("Peak resident memory, program vs %1");
+const QString kEmptyName = QStringLiteral("empty Qt window");
+const QString kControlsName = QStringLiteral("window with the same controls");
 
 struct Subject
 {
@@ -83,61 +91,78 @@ void launch(Subject &subject, MapWatcher &watcher, const QString &port, bool cou
     subject.peakKiB.push_back(double(end.usage.ru_maxrss));
 }
 
-Figure ratioFigure(const QString &name, double program, double floor, const QString &unit,
-                   double scale, int decimals, int runs)
+// The medians' ratio, and beside it the middle half of each one's starts: on a busy machine single
+// starts spread widely, and the spread says how far one run's ratio can be trusted.
+Figure ratioFigure(const QString &name, const std::vector<double> &program,
+                   const std::vector<double> &floor, double goal, const QString &unit, double scale,
+                   int decimals, int runs)
 {
-    const double ratio = program / floor;
+    const auto number = [&](double value) { return QString::number(value / scale, 'f', decimals); };
+    const auto middleHalf = [&](const std::vector<double> &samples) {
+        return number(percentile(samples, 25)) + QStringLiteral("–") + number(percentile(samples, 75));
+    };
+    const double ratio = median(program) / median(floor);
     return {QStringLiteral("%1 (median of %2)").arg(name).arg(runs),
-            QStringLiteral("%1 %3 vs %2 %3 = %4×")
-                .arg(program / scale, 0, 'f', decimals)
-                .arg(floor / scale, 0, 'f', decimals)
-                .arg(unit)
-                .arg(ratio, 0, 'f', 2),
-            QStringLiteral("≤ 1.2×"), Figure::judge(ratio <= kGoalRatio)};
+            QStringLiteral("%1 %3 vs %2 %3 = %4× (middle half %5 vs %6 %3)")
+                .arg(number(median(program)), number(median(floor)), unit,
+                     QString::number(ratio, 'f', 2), middleHalf(program), middleHalf(floor)),
+            QStringLiteral("≤ %1×").arg(goal),
+            Figure::judge(ratio <= goal)};
 }
 
 } // namespace
 
 Figures measureStartup(const StartupPrograms &programs, int runs)
 {
+    const QString timeName = kTimeName.arg(kEmptyName);
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        return {failedFigure(kTimeName, QStringLiteral("needs an X display (scripts/bench.sh starts Xvfb)"))};
+        return {failedFigure(timeName, QStringLiteral("needs an X display (scripts/bench.sh starts Xvfb)"))};
     MapWatcher watcher;
     if (!watcher.isValid())
-        return {failedFigure(kTimeName, watcher.errorString())};
+        return {failedFigure(timeName, watcher.errorString())};
     SimulatorProcess simulator(programs.simulator);
     if (!simulator.isRunning())
-        return {failedFigure(kTimeName, simulator.errorString())};
+        return {failedFigure(timeName, simulator.errorString())};
 
     Subject program {programs.program, QStringLiteral("Recepcion Serial"), true, {}, {}, 0, {}};
-    Subject floor {programs.emptyWindow, QStringLiteral("recepcion-emptywindow"), false, {}, {}, 0, {}};
-    // One uncounted start each fills the file cache; then the two take turns going first, so
-    // neither always runs on the other's warm caches.
+    Subject empty {programs.emptyWindow, QStringLiteral("recepcion-emptywindow"), false, {}, {}, 0, {}};
+    Subject controls {programs.controlsWindow, QStringLiteral("recepcion-controlswindow"), true, {}, {}, 0, {}};
+    const std::array<Subject *, 3> subjects {&program, &empty, &controls};
+    std::array<std::size_t, 3> order {0, 1, 2};
+    // One uncounted start each fills the file cache; then every round starts the three in the next
+    // of their six orders. A start runs measurably slower or faster after some others than after
+    // the rest, so no subject may keep one predecessor; and a change in the machine's load falls
+    // on all three.
     for (int round = -1; round < runs; ++round) {
         const bool counted = round >= 0;
-        Subject &first = round % 2 ? floor : program;
-        Subject &second = round % 2 ? program : floor;
-        launch(first, watcher, simulator.path(), counted);
-        launch(second, watcher, simulator.path(), counted);
-        if (!program.error.isEmpty())
-            return {failedFigure(kTimeName, program.error)};
-        if (!floor.error.isEmpty())
-            return {failedFigure(kTimeName, floor.error)};
+        for (const std::size_t next : order) {
+            Subject &subject = *subjects[next];
+            launch(subject, watcher, simulator.path(), counted);
+            if (!subject.error.isEmpty())
+                return {failedFigure(timeName, subject.error)};
+        }
+        std::next_permutation(order.begin(), order.end());
         std::fprintf(stderr, ".");
     }
     std::fprintf(stderr, "\n");
 
     Figures figures {
-        ratioFigure(kTimeName, median(program.startupMs), median(floor.startupMs),
+        ratioFigure(kTimeName.arg(kEmptyName), program.startupMs, empty.startupMs, kEmptyGoal,
                     QStringLiteral("ms"), 1, 1, runs),
-        ratioFigure(kMemoryName, median(program.peakKiB), median(floor.peakKiB),
+        ratioFigure(kMemoryName.arg(kEmptyName), program.peakKiB, empty.peakKiB, kEmptyGoal,
                     QStringLiteral("MiB"), 1024, 1, runs),
+        ratioFigure(kTimeName.arg(kControlsName), program.startupMs, controls.startupMs,
+                    kControlsTimeGoal, QStringLiteral("ms"), 1, 1, runs),
+        ratioFigure(kMemoryName.arg(kControlsName), program.peakKiB, controls.peakKiB,
+                    kControlsMemoryGoal, QStringLiteral("MiB"), 1024, 1, runs),
     };
-    if (program.unclean + floor.unclean > 0) {
+    if (program.unclean + empty.unclean + controls.unclean > 0) {
         figures.append({QStringLiteral("Starts that did not end cleanly on their own"),
-                        QStringLiteral("%1 of the program, %2 of the empty window")
+                        QStringLiteral("%1 of the program, %2 of the empty window, %3 of the window "
+                                       "with the same controls")
                             .arg(program.unclean)
-                            .arg(floor.unclean),
+                            .arg(empty.unclean)
+                            .arg(controls.unclean),
                         QStringLiteral("0"), Figure::Met::No});
     }
     return figures;

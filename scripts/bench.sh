@@ -17,7 +17,7 @@ if [[ -f $source_dir/scripts/install-deps.sh ]]; then
 fi
 
 cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build_dir" --target recepcion-bench recepcion-emptywindow >/dev/null
+cmake --build "$build_dir" --target recepcion-bench recepcion-emptywindow recepcion-controlswindow >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/recepcion-bench.XXXXXX")
 cleanup() {

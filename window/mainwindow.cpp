@@ -35,17 +35,19 @@ MainWindow::MainWindow(QWidget *parent)
     , m_link(new SerialLink(this))
     , m_pump(new EventPump(this))
     , m_pending(new PendingReceives(*m_link, this))
-    , m_receive(new ReceivePanel(this))
-    , m_send(new SendBox(this))
-    , m_options(new PortOptionsPanel(this))
     , m_optionsLogic(*m_link)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(tr("Recepcion Serial       por        Brenvask"));
     setWindowIcon(programIcon());
+    // Before any control exists, so that each is born with the window's font instead of being
+    // laid out again for it.
     setFont(classicFont(8));
     // Every control sits at a fixed place; a larger window only shows more empty space.
     resize(Twips::size(6420, 3360));
+    m_receive = new ReceivePanel(this);
+    m_send = new SendBox(this);
+    m_options = new PortOptionsPanel(this);
     buildOwnControls();
     chainFocus();
     fitCaptions(this, kSmallestPointSize);

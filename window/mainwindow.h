@@ -50,9 +50,9 @@ private:
     EventPump *m_pump;
     PendingReceives *m_pending;
     BusyPointer m_busy;
-    ReceivePanel *m_receive;
-    SendBox *m_send;
-    PortOptionsPanel *m_options;
+    ReceivePanel *m_receive = nullptr;
+    SendBox *m_send = nullptr;
+    PortOptionsPanel *m_options = nullptr;
     PortOptions m_optionsLogic;
     QPushButton *m_exit = nullptr;
     QPushButton *m_receiveButton = nullptr;
