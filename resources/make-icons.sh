@@ -23,6 +23,6 @@ rsvg-convert -w 32 -h 32 recepcion-serial.svg -o recepcion-serial-32.png
 # Drawn again at twice the size, not scaled up, for screens at 200 %.
 rsvg-convert -w 64 -h 64 recepcion-serial.svg -o recepcion-serial-64.png
 
-"${im[@]}" recepcion-serial-16.png recepcion-serial-32.png recepcion-serial.ico
+"${im[@]}" recepcion-serial-16.png recepcion-serial-32.png recepcion-serial-64.png recepcion-serial.ico
 
 echo "icons regenerated in $(pwd)"
