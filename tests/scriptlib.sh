@@ -19,6 +19,8 @@ display=     # the X server that start_xvfb started, as :NUMBER
 program_pid= # the program that find_window and wait_exit are about
 window=      # the window that find_window found
 started=()   # every process the script started, ended by id on the way out
+devices=()   # every simulated device that start_simulator made, by name under $work
+shots=       # when set to a folder, each failure also keeps a picture of the screen there
 
 pass() {
     echo "PASS: $*"
@@ -28,6 +30,12 @@ pass() {
 fail() {
     echo "FAIL: $*"
     failed=$((failed + 1))
+    if [[ -n $shots && -n $display ]]; then
+        local shot=$shots/failure-$failed.png
+        if DISPLAY=$display timeout 10 import -window root "$shot" 2>/dev/null; then
+            echo "      screenshot: $shot"
+        fi
+    fi
 }
 
 # finish: the closing count, then the end of the script, with status 0 only when nothing failed.
@@ -185,4 +193,20 @@ lock_files() {
     for dir in "${LOCK_DIRS[@]}"; do
         [[ -e $dir/$1 ]] && realpath "$dir/$1"
     done | sort -u
+}
+
+# start_simulator NAME ARGS...: a simulated device ($simulator) at $work/NAME, logging to
+# $work/NAME.log, its output in $work/NAME.out and .err; false when it makes no link in 10 s.
+start_simulator() {
+    local name=$1
+    shift
+    devices+=("$name")
+    "$simulator" --link "$work/$name" --log "$work/$name.log" "$@" \
+        >"$work/$name.out" 2>"$work/$name.err" &
+    simulator_pid=$!
+    started+=("$simulator_pid")
+    if ! wait_for 10 test -L "$work/$name"; then
+        fail "the simulator made no link $work/$name: $(cat "$work/$name.err")"
+        return 1
+    fi
 }

@@ -17,20 +17,8 @@ simulator=${RECEPCION_SIMULATOR:?RECEPCION_SIMULATOR must name the built recepci
 source "$(dirname "${BASH_SOURCE[0]}")/scriptlib.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/recepcion-e2e.XXXXXX")
+shots=$work
 finished=false
-
-# In place of the shared fail: the same line and count, and a picture of the screen once there
-# is one.
-fail() {
-    echo "FAIL: $*"
-    failed=$((failed + 1))
-    if [[ -n $display ]]; then
-        local shot=$work/failure-$failed.png
-        if DISPLAY=$display timeout 10 import -window root "$shot" 2>/dev/null; then
-            echo "      screenshot: $shot"
-        fi
-    fi
-}
 
 cleanup() {
     local lock
@@ -47,20 +35,6 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'echo "interrupted"; exit 1' INT TERM HUP
-
-# start_simulator NAME ARGS...: a simulated device at $work/NAME, logging to $work/NAME.log.
-start_simulator() {
-    local name=$1
-    shift
-    "$simulator" --link "$work/$name" --log "$work/$name.log" "$@" \
-        >"$work/$name.out" 2>"$work/$name.err" &
-    simulator_pid=$!
-    started+=("$simulator_pid")
-    if ! wait_for 10 test -L "$work/$name"; then
-        fail "the simulator made no link $work/$name: $(cat "$work/$name.err")"
-        return 1
-    fi
-}
 
 # start_program NAME PORT: the program with port 1 at PORT, its output in $work/NAME.err/.out.
 start_program() {

@@ -23,7 +23,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/scriptlib.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/recepcion-signals.XXXXXX")
 finished=false
-devices=() # every device name used, for the clean-up of lock files
 
 cleanup() {
     local name
@@ -40,21 +39,6 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'echo "interrupted"; exit 1' INT TERM HUP
-
-# start_simulator NAME ARGS...: a simulated device at $work/NAME, logging to $work/NAME.log.
-start_simulator() {
-    local name=$1
-    shift
-    devices+=("$name")
-    "$simulator" --link "$work/$name" --log "$work/$name.log" "$@" \
-        >"$work/$name.out" 2>"$work/$name.err" &
-    simulator_pid=$!
-    started+=("$simulator_pid")
-    if ! wait_for 10 test -L "$work/$name"; then
-        fail "the simulator made no link $work/$name: $(cat "$work/$name.err")"
-        return 1
-    fi
-}
 
 # start_program NAME PORT [LAUNCHER...]: the program with port 1 at PORT, started through
 # LAUNCHER, its output in $work/NAME.out and .err. A script's background job starts with SIGINT

@@ -34,18 +34,8 @@ readonly TEXT6_X=288 TEXT6_Y=188
 readonly ENVIAR_X=200 ENVIAR_Y=188
 
 work=$(make_work_dir recepcion-wine-e2e) || exit 1
+shots=$work
 finished=false
-
-fail() {
-    echo "FAIL: $*"
-    failed=$((failed + 1))
-    if [[ -n $display ]]; then
-        local shot=$work/failure-$failed.png
-        if DISPLAY=$display timeout 10 import -window root "$shot" 2>/dev/null; then
-            echo "      screenshot: $shot"
-        fi
-    fi
-}
 
 cleanup() {
     stop_started
@@ -67,19 +57,6 @@ received() {
 
 received_is() {
     [[ $(received "$1") == "$2" ]]
-}
-
-# start_simulator NAME: a silent simulated device at $work/NAME, logging to $work/NAME.log.
-start_simulator() {
-    local name=$1
-    "$simulator" --link "$work/$name" --log "$work/$name.log" --silent \
-        >"$work/$name.out" 2>"$work/$name.err" &
-    simulator_pid=$!
-    started+=("$simulator_pid")
-    if ! wait_for 10 test -L "$work/$name"; then
-        fail "the simulator made no link $work/$name: $(cat "$work/$name.err")"
-        return 1
-    fi
 }
 
 # start_windows_program NAME EXE: runs EXE under Wine on the X server, output in $work/NAME.*.
@@ -155,7 +132,7 @@ unpacked_folder() {
 zip_copy_on_com1() {
     local what="ZIP copy on COM1"
     unpacked_folder || return
-    start_simulator com1 || return
+    start_simulator com1 --silent || return
     map_com 1 "$work/com1" || { fail "$what: could not map COM1"; return; }
     start_windows_program zip "$work/unpacked/$FOLDER/recepcion-serial.exe"
     if ! find_titled 60; then
@@ -248,7 +225,7 @@ installer() {
         fail "$what: the uninstall entry lacks DisplayVersion 1.0.0, DisplayIcon or UninstallString: $entry"
     fi
 
-    start_simulator com1-installed || return
+    start_simulator com1-installed --silent || return
     map_com 1 "$work/com1-installed" || { fail "$what: could not map COM1"; return; }
     start_windows_program installed "$program_files/$INSTALL_DIR/recepcion-serial.exe"
     if find_titled 60; then
