@@ -19,12 +19,15 @@ enter_private_namespaces() {
         # In a chroot whose root is no mount point the root cannot be made private; then each
         # covered device's own mount is made private inside (cover_serial_devices).
         unshare "${user[@]}" --mount --propagation private true 2>/dev/null || propagation=unchanged
+        # Wine keeps Windows file names in the Unix locale's encoding: under the POSIX locale a
+        # name such as "Recepción Serial" cannot be made, and the installer silently installs
+        # nothing. C.UTF-8 is in every Debian system.
         # --kill-child: should this script be killed, the namespace's first process is told to
         # end (and cleans up), and once it has ended the kernel ends every other process in the
         # namespace.
         exec unshare "${user[@]}" --mount --propagation "$propagation" --pid --fork --mount-proc \
             --kill-child=SIGTERM \
-            env RECEPCION_WINE_NAMESPACE=1 RECEPCION_WINE_OWNER=$$ bash "$@"
+            env LC_ALL=C.UTF-8 RECEPCION_WINE_NAMESPACE=1 RECEPCION_WINE_OWNER=$$ bash "$@"
     fi
 }
 
