@@ -1,31 +1,19 @@
 #include "window/programicon.h"
 
 #include <QEvent>
-#include <QImageReader>
-#include <QPixmap>
 
 namespace {
 
 constexpr QSize kPictureSize{32, 32};
-
-// Read by Qt's own PNG reader alone. A reader left to guess loads every image format plugin
-// first, to ask each whether it knows the file, and the JPEG one its library with it: a
-// millisecond of the start and a few hundred KiB for files whose format is known.
-QPixmap drawing(const QString &path)
-{
-    QImageReader reader(path, "png");
-    reader.setAutoDetectImageFormat(false);
-    return QPixmap::fromImage(reader.read());
-}
 
 } // namespace
 
 QIcon programIcon()
 {
     QIcon icon;
-    icon.addPixmap(drawing(QStringLiteral(":/recepcion-serial-16.png")));
-    icon.addPixmap(drawing(QStringLiteral(":/recepcion-serial-32.png")));
-    icon.addPixmap(drawing(QStringLiteral(":/recepcion-serial-64.png")));
+    icon.addFile(QStringLiteral(":/recepcion-serial-16.png"), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/recepcion-serial-32.png"), QSize(32, 32));
+    icon.addFile(QStringLiteral(":/recepcion-serial-64.png"), QSize(64, 64));
     return icon;
 }
 
