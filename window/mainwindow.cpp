@@ -91,7 +91,7 @@ void MainWindow::buildOwnControls()
     rule->setGeometry(Twips::toPixels(120), Twips::toPixels(2520) - 1,
                       Twips::toPixels(6120 - 120) + 1, 2);
 
-    auto *picture = new ProgramPicture(this);
+    auto *picture = new ProgramPicture(windowIcon(), this);
     picture->setObjectName(QStringLiteral("Picture1"));
     picture->setGeometry(Twips::rect(960, 2640, 480, 480));
     picture->setFocusPolicy(Qt::StrongFocus);

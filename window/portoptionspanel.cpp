@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <utility>
+
 namespace {
 
 constexpr int kLabelLeft = 120;
@@ -53,11 +55,20 @@ PortOptionsPanel::PortOptionsPanel(QWidget *parent)
            listOf({tr("1 Bit"), tr("2 Bit")}, this), "Combo4", 1680);
 
     // The devices present follow the numbered ports, by their system names, so that an adapter
-    // can be picked without typing its path. They are looked for beside the start, and again each
-    // time the list opens, so that an adapter plugged in later shows up and one pulled out goes.
+    // can be picked without typing its path. They are looked for once the window is first drawn
+    // (see paintEvent()), and again each time the list opens, so that an adapter plugged in later
+    // shows up and one pulled out goes.
     connect(ports, &PortList::opening, m_lister, &DeviceLister::refresh);
     connect(m_lister, &DeviceLister::listed, ports, &PortList::showDevices);
-    m_lister->refresh();
+}
+
+void PortOptionsPanel::paintEvent(QPaintEvent *event)
+{
+    QGroupBox::paintEvent(event);
+    // The first frame does not need the devices, and a listing's thread running beside the start
+    // slowed it by several per cent; it begins once the frame this paint belongs to is done.
+    if (!std::exchange(m_drawn, true))
+        QMetaObject::invokeMethod(m_lister, &DeviceLister::refresh, Qt::QueuedConnection);
 }
 
 void PortOptionsPanel::addRow(Option option, const char *labelName, const QString &caption,

@@ -30,6 +30,9 @@ signals:
     // The user picked an entry, or typed a value and pressed Enter or left the list.
     void chosen(PortOptionsPanel::Option option, const QString &text);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     struct Row
     {
@@ -43,4 +46,5 @@ private:
 
     std::array<Row, 5> m_rows;
     DeviceLister *m_lister;
+    bool m_drawn = false;
 };

@@ -17,9 +17,9 @@ QIcon programIcon()
     return icon;
 }
 
-ProgramPicture::ProgramPicture(QWidget *parent)
+ProgramPicture::ProgramPicture(const QIcon &icon, QWidget *parent)
     : QLabel(parent)
-    , m_icon(programIcon())
+    , m_icon(icon)
 {
     fitToScreen();
 }

@@ -9,12 +9,13 @@ QIcon programIcon();
 
 // The program's icon as a 32 x 32 picture in the window, taken from the drawing that fits the
 // screen's pixel ratio: at 200 % the 64-pixel one, not the 32-pixel one blown up and blurred.
+// It is given the icon the window already has, so that the drawings are not read a second time.
 class ProgramPicture : public QLabel
 {
     Q_OBJECT
 
 public:
-    explicit ProgramPicture(QWidget *parent = nullptr);
+    explicit ProgramPicture(const QIcon &icon, QWidget *parent = nullptr);
 
 protected:
     bool event(QEvent *event) override;
