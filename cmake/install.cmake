@@ -17,9 +17,6 @@ if(UNIX AND NOT APPLE)
     # Qt's project setup gives installed programs the search path $ORIGIN/../lib, which points
     # at nothing of ours: the Qt libraries come from the system's own folders.
     set_target_properties(recepcion-serial PROPERTIES INSTALL_RPATH "")
-    # Resolving every symbol at start lets the loader make the whole relocation table read-only
-    # (full RELRO), as Debian's hardening asks of installed programs.
-    target_link_options(recepcion-serial PRIVATE LINKER:-z,now)
     include(${CMAKE_CURRENT_LIST_DIR}/documentation.cmake)
 
     set(resources ${PROJECT_SOURCE_DIR}/resources)
