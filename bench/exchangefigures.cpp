@@ -18,6 +18,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::minutes kGiveUp(5);
 
+// When the next press comes: at once, to count exchanges a second; or once the reply has been
+// drawn, as a person's click would, so that drawing one reply does not fall into the time of the
+// next exchange.
+enum class NextPress { AtOnce, AfterDrawn };
+
 struct Series
 {
     std::vector<double> latenciesUs;
@@ -27,7 +32,7 @@ struct Series
     QString error;
 };
 
-Series runExchanges(int count)
+Series runExchanges(int count, NextPress next)
 {
     Series series;
     BenchWindow window;
@@ -44,8 +49,11 @@ Series runExchanges(int count)
     QEventLoop loop;
     int completed = 0;
     bool stopped = false;
+    const auto press = [receive] {
+        QMetaObject::invokeMethod(receive, &QPushButton::click, Qt::QueuedConnection);
+    };
     // The window writes the text field last, so its change marks the end of the exchange; the
-    // next press then comes from the event loop, as a user's click would.
+    // next press then comes from the event loop.
     QObject::connect(ascii, &QLineEdit::textChanged, &loop, [&](const QString &text) {
         const Clock::time_point shown = Clock::now();
         const std::chrono::duration<double, std::micro> latency = shown - peer.lastAnswerTime();
@@ -57,7 +65,14 @@ Series runExchanges(int count)
             loop.quit();
             return;
         }
-        QMetaObject::invokeMethod(receive, &QPushButton::click, Qt::QueuedConnection);
+        if (next == NextPress::AtOnce) {
+            press();
+            return;
+        }
+        QMetaObject::invokeMethod(ascii, [ascii, press] {
+            ascii->window()->repaint();
+            press();
+        }, Qt::QueuedConnection);
     });
     QTimer::singleShot(kGiveUp, &loop, [&] {
         series.error = QStringLiteral("only %1 of %2 exchanges ended within 5 minutes")
@@ -69,7 +84,7 @@ Series runExchanges(int count)
     });
 
     const Clock::time_point begin = Clock::now();
-    QMetaObject::invokeMethod(receive, &QPushButton::click, Qt::QueuedConnection);
+    press();
     loop.exec();
     series.wallSeconds = std::chrono::duration<double>(Clock::now() - begin).count();
 
@@ -97,7 +112,7 @@ Figures measureLatency(int exchanges)
 {
     const QString name = QStringLiteral("Device's write to all five fields written, median of %1")
                              .arg(grouped(exchanges));
-    const Series series = runExchanges(exchanges);
+    const Series series = runExchanges(exchanges, NextPress::AfterDrawn);
     if (!series.error.isEmpty())
         return {failedFigure(name, series.error)};
     const double middle = median(series.latenciesUs);
@@ -116,7 +131,7 @@ Figures measureThroughput(int exchanges)
 {
     const QString name = QStringLiteral("Exchanges per second, device answering at once (%1 presses)")
                              .arg(grouped(exchanges));
-    const Series series = runExchanges(exchanges);
+    const Series series = runExchanges(exchanges, NextPress::AtOnce);
     if (!series.error.isEmpty())
         return {failedFigure(name, series.error)};
     return {{name,
