@@ -93,18 +93,27 @@ CommandLine::CommandLine(const QStringList &arguments)
 
 QString CommandLine::helpText() const
 {
+    // What a port is called, and what else ends the program, differ between the systems.
+#ifdef Q_OS_WIN
+    const QString example = QStringLiteral("COM5");
+    const QString endings = tr("  0  Terminó con Salir o al cerrar la ventana.\n");
+#else
+    const QString example = QStringLiteral("/dev/ttyUSB0");
+    const QString endings = tr("  0  Terminó con Salir, al cerrar la ventana o por una señal SIGTERM, SIGINT\n"
+                               "     o SIGHUP.\n");
+#endif
     return m_parser.helpText() + QLatin1Char('\n')
         + tr("También acepta las opciones estándar de Qt, como -platform, -style o -reverse.\n"
              "\n"
              "Variables de entorno:\n"
              "  RECEPCION_COMn  El dispositivo que hace de puerto serie n, por ejemplo un\n"
-             "                  adaptador USB: RECEPCION_COM1=/dev/ttyUSB0. Sin ella, el\n"
+             "                  adaptador USB: RECEPCION_COM1=%1. Sin ella, el\n"
              "                  puerto n es /dev/ttyS(n-1) en Linux y COMn en Windows.\n"
              "\n"
-             "Estado de salida:\n"
-             "  0  Terminó con Salir, al cerrar la ventana o por una señal SIGTERM, SIGINT\n"
-             "     o SIGHUP.\n"
-             "  1  El puerto 1 no se pudo abrir al iniciar, o se perdió la comunicación con\n"
+             "Estado de salida:\n")
+              .arg(example)
+        + endings
+        + tr("  1  El puerto 1 no se pudo abrir al iniciar, o se perdió la comunicación con\n"
              "     el dispositivo.\n"
              "  2  La línea de órdenes tiene una opción o un argumento que no conoce.\n");
 }
