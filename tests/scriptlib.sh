@@ -2,8 +2,9 @@
 # Helpers that the shell tests and the scripts which drive the program under Xvfb share. They
 # source this file rather than run it. Its name stays clear of test_*.sh because ctest runs
 # every file of that name as a test.
-# The variables set here are read by the scripts that source this file.
-# shellcheck disable=SC2034
+# The variables set here are read by the scripts that source this file, and some helpers read
+# the script's own: $work, its folder, and $simulator, the device simulator it runs.
+# shellcheck disable=SC2034,SC2154
 
 # Where Command2 (Recibir) and Command1 (Salir) sit inside the window, in pixels: the centres of
 # 168,8 89x25 and 168,40 89x25.
@@ -21,6 +22,7 @@ window=      # the window that find_window found
 started=()   # every process the script started, ended by id on the way out
 devices=()   # every simulated device that start_simulator made, by name under $work
 shots=       # when set to a folder, each failure also keeps a picture of the screen there
+finished=false # set by a script that ran to its end, so that leave_work may remove $work
 
 pass() {
     echo "PASS: $*"
@@ -102,6 +104,23 @@ stop_started() {
     for ((i = ${#started[@]} - 1; i >= 0; i--)); do
         stop "${started[i]}"
     done
+}
+
+# leave_work: on the way out of a script with a folder $work: stops what it started, removes the
+# lock files that a faulty run left for its simulated devices (their names hold our unique
+# folder, so they are ours), and removes $work, or keeps it for a look when the script failed or
+# did not run to its end.
+leave_work() {
+    local name
+    stop_started
+    for name in "${devices[@]}"; do
+        lock_files "$(lock_name "$work/$name")" | xargs -r rm -f
+    done
+    if [[ $finished == true && $failed == 0 ]]; then
+        rm -rf "$work"
+    else
+        echo "files kept in $work"
+    fi
 }
 
 # start_xvfb FIRST SCREEN SECONDS LOG: an X server of our own, with no window manager, on the

@@ -18,22 +18,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/scriptlib.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/recepcion-e2e.XXXXXX")
 shots=$work
-finished=false
-
-cleanup() {
-    local lock
-    stop_started
-    # A lock that a faulty run left behind is ours to remove; its name holds our unique folder.
-    for lock in com1 com3; do
-        lock_files "$(lock_name "$work/$lock")" | xargs -r rm -f
-    done
-    if [[ $finished == true && $failed == 0 ]]; then
-        rm -rf "$work"
-    else
-        echo "files kept in $work"
-    fi
-}
-trap cleanup EXIT
+trap leave_work EXIT
 trap 'echo "interrupted"; exit 1' INT TERM HUP
 
 # start_program NAME PORT: the program with port 1 at PORT, its output in $work/NAME.err/.out.

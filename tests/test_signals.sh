@@ -22,22 +22,7 @@ simulator=${RECEPCION_SIMULATOR:?RECEPCION_SIMULATOR must name the built recepci
 source "$(dirname "${BASH_SOURCE[0]}")/scriptlib.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/recepcion-signals.XXXXXX")
-finished=false
-
-cleanup() {
-    local name
-    stop_started
-    # A lock that a faulty run left behind is ours to remove; its name holds our unique folder.
-    for name in "${devices[@]}"; do
-        lock_files "$(lock_name "$work/$name")" | xargs -r rm -f
-    done
-    if [[ $finished == true && $failed == 0 ]]; then
-        rm -rf "$work"
-    else
-        echo "files kept in $work"
-    fi
-}
-trap cleanup EXIT
+trap leave_work EXIT
 trap 'echo "interrupted"; exit 1' INT TERM HUP
 
 # start_program NAME PORT [LAUNCHER...]: the program with port 1 at PORT, started through

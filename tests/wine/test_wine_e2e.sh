@@ -35,17 +35,12 @@ readonly ENVIAR_X=200 ENVIAR_Y=188
 
 work=$(make_work_dir recepcion-wine-e2e) || exit 1
 shots=$work
-finished=false
 
 cleanup() {
     stop_started
     end_wine
     rm -rf "$work/prefix"
-    if [[ $finished == true && $failed == 0 ]]; then
-        rm -rf "$work"
-    else
-        echo "files kept in $work"
-    fi
+    leave_work
 }
 trap cleanup EXIT
 trap 'echo "interrupted"; exit 1' INT TERM HUP
