@@ -1,6 +1,7 @@
 #include "link/linkmessages.h"
 
 #include "link/devicecheck.h"
+#include "link/portnames.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -55,12 +56,12 @@ QString detail(const QString &cause)
 // A numbered port stands for whatever its variable names; a typed device is just itself.
 bool numbered(const PortId &port)
 {
-    return port.name.startsWith(QLatin1String("Com "));
+    return port.number > 0;
 }
 
 QString variableOf(const PortId &port)
 {
-    return QStringLiteral("RECEPCION_COM%1").arg(port.name.mid(4));
+    return PortNames::variableName(port.number);
 }
 
 QString notASerialPort(const PortId &port, const QString &kind, const QString &cause)
@@ -123,6 +124,40 @@ QString openFailed(const PortId &port, QSerialPort::SerialPortError error, const
             + tr("El sistema respondió: %1. Compruebe el dispositivo y vuelva a intentarlo.")
                   .arg(detail(cause));
     }
+}
+
+QString noDevice(const PortId &port)
+{
+    return tr("No se pudo abrir el puerto %1: la variable de entorno %2 está definida pero "
+              "vacía, así que no nombra ningún dispositivo.")
+               .arg(port.name, variableOf(port))
+        + QLatin1Char('\n')
+        + tr("Escriba en ella el dispositivo serie que quiere usar (por ejemplo %1), o quítela "
+             "para usar el dispositivo de siempre del puerto.")
+              .arg(exampleDevice());
+}
+
+QString dtrRefused(const PortId &port, const QString &cause)
+{
+    return tr("El puerto %1 se abrió, pero el adaptador no activó la señal DTR (el sistema "
+              "respondió: %2).")
+               .arg(portLabel(port), detail(cause))
+        + QLatin1Char('\n')
+        + tr("Los dispositivos que esperan DTR no responderán. Compruebe el adaptador y su "
+             "controlador; el puerto sigue abierto.");
+}
+
+QString unsentAtClose(const PortId &port, qint64 count)
+{
+    if (count == 1) {
+        return tr("Un byte escrito no salió por el puerto %1 antes de cerrarlo: la línea no lo "
+                  "aceptó a tiempo (quizá el dispositivo detuvo el envío).")
+            .arg(portLabel(port));
+    }
+    return tr("%1 bytes escritos no salieron por el puerto %2 antes de cerrarlo: la línea no los "
+              "aceptó a tiempo (quizá el dispositivo detuvo el envío).")
+        .arg(count)
+        .arg(portLabel(port));
 }
 
 QString lineLost(const PortId &port, const QString &cause)

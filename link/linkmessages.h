@@ -10,6 +10,12 @@
 namespace LinkMessages {
 
 QString openFailed(const PortId &port, QSerialPort::SerialPortError error, const QString &cause);
+// A numbered port whose variable is set but empty.
+QString noDevice(const PortId &port);
+// The port opened, but the adapter refused to raise DTR, which some devices need to talk.
+QString dtrRefused(const PortId &port, const QString &cause);
+// The program ends, or leaves the port, with bytes that the line did not take in time.
+QString unsentAtClose(const PortId &port, qint64 count);
 QString lineLost(const PortId &port, const QString &cause);
 QString writeFailed(const PortId &port, const QString &cause);
 QString settingRefused(const PortId &port, const QString &setting, const QString &cause);

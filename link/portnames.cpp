@@ -1,20 +1,33 @@
 #include "link/portnames.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSerialPortInfo>
 #include <QtGlobal>
 
+#ifdef Q_OS_WIN
+#include <QSerialPortInfo>
+#endif
+
 namespace PortNames {
+
+QString variableName(int n)
+{
+    return QStringLiteral("RECEPCION_COM%1").arg(n);
+}
 
 PortId portNumber(int n)
 {
     PortId id;
     id.name = QStringLiteral("Com %1").arg(n);
-    const QByteArray variable = "RECEPCION_COM" + QByteArray::number(n);
-    const QString chosen = qEnvironmentVariable(variable.constData());
-    if (!chosen.isEmpty()) {
-        id.device = chosen;
+    id.number = n;
+    const QByteArray variable = variableName(n).toLatin1();
+    if (qEnvironmentVariableIsSet(variable.constData())) {
+        // A script's RECEPCION_COM1=$DEVICE with DEVICE unset must not quietly mean the
+        // machine's own first port.
+        const QString chosen = qEnvironmentVariable(variable.constData()).trimmed();
+        if (!chosen.isEmpty())
+            id.device = deviceOf(chosen);
         return id;
     }
 #ifdef Q_OS_WIN
@@ -23,6 +36,24 @@ PortId portNumber(int n)
     id.device = QStringLiteral("/dev/ttyS%1").arg(n - 1);
 #endif
     return id;
+}
+
+QString deviceOf(const QString &text)
+{
+    const QString t = text.trimmed();
+#ifdef Q_OS_WIN
+    return t;
+#else
+    if (t.isEmpty())
+        return t;
+    // Qt opens a name that is no path under /dev, and a relative path from the current folder.
+    const bool path = t.startsWith(QLatin1Char('/')) || t.startsWith(QLatin1String("./"))
+        || t.startsWith(QLatin1String("../"));
+    const QString absolute = path ? QDir::current().absoluteFilePath(t)
+                                  : QStringLiteral("/dev/") + t;
+    const QString target = QFileInfo(absolute).canonicalFilePath();
+    return target.isEmpty() ? QDir::cleanPath(absolute) : target;
+#endif
 }
 
 std::optional<PortId> fromText(const QString &text)
@@ -41,15 +72,24 @@ std::optional<PortId> fromText(const QString &text)
     }
     if (t.isEmpty())
         return std::nullopt;
-#ifndef Q_OS_WIN
-    if (t.startsWith(QLatin1Char('/')))
-        return PortId{t, t};
-#endif
+#ifdef Q_OS_WIN
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
         if (info.portName() == t || info.systemLocation() == t)
-            return PortId{info.systemLocation(), info.systemLocation()};
+            return PortId{info.systemLocation(), deviceOf(info.systemLocation())};
     }
     return std::nullopt;
+#else
+    if (t.startsWith(QLatin1Char('/')) || t.startsWith(QLatin1String("./"))
+        || t.startsWith(QLatin1String("../"))) {
+        return PortId{t, deviceOf(t)};
+    }
+    // A bare word names a device only when there is one by that name under /dev; "xyz" is more
+    // likely a slip than a device that went away.
+    const QString device = deviceOf(t);
+    if (!QFileInfo::exists(QStringLiteral("/dev/") + t))
+        return std::nullopt;
+    return PortId{t, device};
+#endif
 }
 
 bool sameDevice(const QString &a, const QString &b)
@@ -57,10 +97,7 @@ bool sameDevice(const QString &a, const QString &b)
 #ifdef Q_OS_WIN
     return a.compare(b, Qt::CaseInsensitive) == 0;
 #else
-    if (a == b)
-        return true;
-    const QString canonicalA = QFileInfo(a).canonicalFilePath();
-    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
+    return a == b;
 #endif
 }
 

@@ -3,7 +3,64 @@
 #include "link/linkmessages.h"
 #include "link/portnames.h"
 
+#include <QDeadlineTimer>
 #include <QScopedValueRollback>
+#include <QThread>
+
+#include <chrono>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <sys/ioctl.h>
+#include <termios.h>
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Beyond the bytes' own time on the line, for the driver and the adapter to pass them on.
+constexpr std::chrono::milliseconds kDrainMargin = 250ms;
+
+// Bytes that the driver holds and the line has not sent yet, the transmitter included where the
+// driver can tell. A device that cannot say (a pseudo-terminal, some USB adapters) counts as
+// having sent everything.
+qint64 queuedInDriver(QSerialPort *port)
+{
+#ifdef Q_OS_WIN
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!::ClearCommError(port->handle(), &errors, &status))
+        return 0;
+    return qint64(status.cbOutQue);
+#else
+    int queued = 0;
+    if (::ioctl(port->handle(), TIOCOUTQ, &queued) != 0 || queued < 0)
+        queued = 0;
+#ifdef TIOCSERGETLSR
+    // A UART's own FIFO and shift register are past the driver's queue; its line status says
+    // when they are empty too.
+    unsigned int lineStatus = 0;
+    if (queued == 0 && ::ioctl(port->handle(), TIOCSERGETLSR, &lineStatus) == 0
+        && !(lineStatus & TIOCSER_TEMT)) {
+        queued = 1;
+    }
+#endif
+    return queued;
+#endif
+}
+
+// How long count characters take on a line with these settings.
+std::chrono::milliseconds lineTime(qint64 count, const LinkSettings &settings)
+{
+    const int bits = 1 + int(settings.dataBits) + (settings.parity == QSerialPort::NoParity ? 0 : 1)
+        + (settings.stopBits == QSerialPort::TwoStop ? 2 : 1);
+    const qint64 baud = std::max<qint64>(settings.baudRate, 1);
+    return std::chrono::milliseconds((count * bits * 1000 + baud - 1) / baud);
+}
+
+} // namespace
 
 SerialLink::SerialLink(QObject *parent)
     : QObject(parent)
@@ -31,7 +88,8 @@ bool SerialLink::portOpen() const
 bool SerialLink::setPortOpen(bool open)
 {
     if (!open) {
-        closePort();
+        if (const qint64 unsent = closePort())
+            emit notice(LinkMessages::unsentAtClose(m_id, unsent));
         return true;
     }
     if (portOpen())
@@ -50,6 +108,8 @@ bool SerialLink::setPortOpen(bool open)
 
 std::optional<QString> SerialLink::openPort(QSerialPort *port, const PortId &id)
 {
+    if (!id.hasDevice())
+        return LinkMessages::noDevice(id);
     QScopedValueRollback quiet(m_configuring, m_configuring + 1);
     port->setPortName(id.device);
     port->setBaudRate(m_settings.baudRate);
@@ -62,26 +122,55 @@ std::optional<QString> SerialLink::openPort(QSerialPort *port, const PortId &id)
             [this, port](QSerialPort::SerialPortError error) { handleError(port, error); });
     if (!port->open(QIODevice::ReadWrite))
         return LinkMessages::openFailed(id, port->error(), port->errorString());
-    // A line without modem control (a pseudo-terminal, some USB adapters) refuses DTR and RTS
-    // with "Inappropriate ioctl for device"; it still carries data, so that is no fault.
-    port->setDataTerminalReady(true);
+    // A line without modem control (a pseudo-terminal, some USB adapters) answers that it has no
+    // such control ("Inappropriate ioctl for device", Qt's UnsupportedOperationError); it still
+    // carries data, so that is no fault. Any other refusal is the adapter's or its driver's, and
+    // a device that waits for DTR would look silent: the user is told.
+    if (!port->setDataTerminalReady(true)
+        && port->error() != QSerialPort::UnsupportedOperationError) {
+        const QString message = LinkMessages::dtrRefused(id, port->errorString());
+        QMetaObject::invokeMethod(
+            this, [this, message] { emit notice(message); }, Qt::QueuedConnection);
+    }
     port->setRequestToSend(false);
     port->clearError();
     return std::nullopt;
 }
 
-void SerialLink::closePort()
+qint64 SerialLink::closePort(Drain drain)
 {
     if (!m_port)
-        return;
+        return 0;
     QSerialPort *port = std::exchange(m_port, nullptr);
     port->disconnect(this);
+    qint64 unsent = 0;
     if (port->isOpen()) {
-        // Hand what is still queued to the driver before the device goes.
-        port->flush();
+        // Qt drops what it still buffers when it closes, and Windows cancels a write in
+        // progress; on Linux the settings Qt restores would apply to bytes still going out.
+        unsent = drain == Drain::Wait ? waitUntilSent(port) : 0;
         port->close();
     }
     port->deleteLater();
+    return unsent;
+}
+
+qint64 SerialLink::waitUntilSent(QSerialPort *port) const
+{
+    const auto queued = [port] { return port->bytesToWrite() + queuedInDriver(port); };
+    qint64 left = queued();
+    if (left == 0)
+        return 0;
+    // Bounded by the time the bytes take at the line's speed, so that a line that stopped
+    // (flow control, a stuck adapter) cannot hold up the end of the program. This runs no event
+    // loop, so nothing else can happen meanwhile.
+    const QDeadlineTimer deadline(lineTime(left, m_settings) + kDrainMargin);
+    while (port->bytesToWrite() > 0 && !deadline.hasExpired()) {
+        if (!port->waitForBytesWritten(int(std::max<qint64>(deadline.remainingTime(), 1))))
+            break;
+    }
+    while ((left = queued()) > 0 && !deadline.hasExpired())
+        QThread::msleep(1);
+    return left;
 }
 
 bool SerialLink::output(const QByteArray &bytes)
@@ -152,7 +241,7 @@ void SerialLink::fail(const QString &message)
     // receive buffer.
     if (m_port)
         takeArrived(m_port);
-    closePort();
+    closePort(Drain::Discard);
     // Reported from the event loop, so that whoever is sending or reading finishes first.
     QMetaObject::invokeMethod(
         this, [this, message] { emit lineFailed(message); }, Qt::QueuedConnection);
@@ -195,10 +284,14 @@ std::optional<QString> SerialLink::switchPort(const PortId &port)
     }
     if (m_port)
         takeArrived(m_port);
-    closePort();
+    const PortId old = m_id;
+    const qint64 unsent = closePort();
     m_port = fresh;
     m_id = port;
     m_failed = false;
     m_failure.clear();
+    if (unsent > 0)
+        emit notice(LinkMessages::unsentAtClose(old, unsent));
+    emit portSwitched();
     return std::nullopt;
 }

@@ -57,13 +57,23 @@ signals:
     void received();
     // The line broke (device unplugged, write refused). The port is already closed; sent once.
     void lineFailed(const QString &message);
+    // Something the user should know that does not stop the line (an adapter that refused DTR,
+    // bytes that never left a port that was closed). Sent once per fault.
+    void notice(const QString &message);
+    // The line moved to another device. Whatever waited for an answer from the old one will
+    // get none: no request went to the new one.
+    void portSwitched();
 
 private:
     std::optional<QString> openPort(QSerialPort *port, const PortId &id);
     void takeArrived(QSerialPort *source);
     void handleError(QSerialPort *source, QSerialPort::SerialPortError error);
     void fail(const QString &message);
-    void closePort();
+    // Closing waits, a bounded time, for what was written to leave the line, unless the line
+    // is already lost. Gives how many bytes did not leave.
+    enum class Drain { Wait, Discard };
+    qint64 closePort(Drain drain = Drain::Wait);
+    qint64 waitUntilSent(QSerialPort *port) const;
 
     QSerialPort *m_port = nullptr;
     PortId m_id;

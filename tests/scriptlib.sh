@@ -21,6 +21,7 @@ program_pid= # the program that find_window and wait_exit are about
 window=      # the window that find_window found
 started=()   # every process the script started, ended by id on the way out
 devices=()   # every simulated device that start_simulator made, by name under $work
+declare -A device_targets=()   # the pseudo-terminal behind each of those links, by link
 shots=       # when set to a folder, each failure also keeps a picture of the screen there
 finished=false # set by a script that ran to its end, so that leave_work may remove $work
 
@@ -199,10 +200,17 @@ wait_exit() {
     return 1
 }
 
-# lock_name PATH: the lock file's name for the port at PATH. Qt names it after the path, less a
-# leading /dev/, with / turned into _.
+# lock_name PATH: the lock file's name for the port at PATH. The program opens a link as the
+# device it points to, and Qt names the lock after that path, less a leading /dev/, with / turned
+# into _. A simulator's link that is gone is looked up in what start_simulator noted.
 lock_name() {
-    local path=${1#/dev/}
+    local path=$1
+    if [[ -L $path ]]; then
+        path=$(readlink -f "$path")
+    elif [[ -n ${device_targets[$path]:-} ]]; then
+        path=${device_targets[$path]}
+    fi
+    path=${path#/dev/}
     echo "LCK..${path//\//_}"
 }
 
@@ -228,4 +236,5 @@ start_simulator() {
         fail "the simulator made no link $work/$name: $(cat "$work/$name.err")"
         return 1
     fi
+    device_targets[$work/$name]=$(readlink -f "$work/$name")
 }

@@ -21,7 +21,7 @@ const QString kMissingDevice = QStringLiteral("/dev/recepcion-no-such-device");
 
 PortId com1(const PtyDevice &device)
 {
-    return PortId{QStringLiteral("Com 1"), device.path()};
+    return PortId{QStringLiteral("Com 1"), device.path(), 1};
 }
 
 // Opens the link as port 1 on the device's line.
@@ -300,20 +300,22 @@ void TestLink::portHeldElsewhere()
 void TestLink::openFailure_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("number");
     QTest::addColumn<QString>("advice");
 
     // A numbered port points the user at its variable; a device typed by its path, at its name.
-    QTest::newRow("Com 1") << "Com 1" << "RECEPCION_COM1";
-    QTest::newRow("Com 4") << "Com 4" << "RECEPCION_COM4";
-    QTest::newRow("named by its path") << kMissingDevice << "Compruebe su nombre";
+    QTest::newRow("Com 1") << "Com 1" << 1 << "RECEPCION_COM1";
+    QTest::newRow("Com 4") << "Com 4" << 4 << "RECEPCION_COM4";
+    QTest::newRow("named by its path") << kMissingDevice << 0 << "Compruebe su nombre";
 }
 
 void TestLink::openFailure()
 {
     QFETCH(QString, name);
+    QFETCH(int, number);
     QFETCH(QString, advice);
     SerialLink link;
-    link.setPort(PortId{name, kMissingDevice});
+    link.setPort(PortId{name, kMissingDevice, number});
 
     QVERIFY(!link.setPortOpen(true));
     QVERIFY(!link.portOpen());
@@ -414,7 +416,7 @@ void TestLink::switchPort()
     first.write("ab");
     QTRY_VERIFY2(link.inBufferCount() == 2, "waited for bytes from the first device");
 
-    const PortId next{QStringLiteral("Com 2"), second.path()};
+    const PortId next{QStringLiteral("Com 2"), second.path(), 2};
     const std::optional<QString> refusal = link.switchPort(next);
     QVERIFY2(!refusal, qPrintable(refusal.value_or(QString())));
     QCOMPARE(link.port(), next);
@@ -439,7 +441,7 @@ void TestLink::switchToMissingDevice()
     device.write("ab");
     QTRY_VERIFY2(link.inBufferCount() == 2, "waited for bytes from the device");
 
-    const std::optional<QString> refusal = link.switchPort(PortId{QStringLiteral("Com 2"), kMissingDevice});
+    const std::optional<QString> refusal = link.switchPort(PortId{QStringLiteral("Com 2"), kMissingDevice, 2});
     QVERIFY2(refusal, "switching to a missing device fails");
     for (const QString &part : {QStringLiteral("Com 2"), kMissingDevice, QStringLiteral("no existe"),
                                 QStringLiteral("RECEPCION_COM2")})

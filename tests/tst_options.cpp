@@ -1,10 +1,12 @@
 // The port options panel: its lists, and choices that reach the open line.
 #include "testbytes.h"
+#include "window/pendingreceives.h"
 #include "windowfixture.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QSerialPort>
 #include <QTest>
@@ -31,7 +33,8 @@ private slots:
     void listsOfferTheirEntries();
     void choosingComTwoMovesTheExchange_data();
     void choosingComTwoMovesTheExchange();
-    void choiceReachesAWaitingExchange();
+    void pressesWaitingOnALeftPortEnd();
+    void pressesWaitThroughANewSpeed();
     void theOpenDeviceByAnotherName_data();
     void theOpenDeviceByAnotherName();
     void emptiedListGoesBackToTheStart();
@@ -114,7 +117,7 @@ void TestOptions::choosingComTwoMovesTheExchange()
     QVERIFY(w.device.received().isEmpty());
 }
 
-void TestOptions::choiceReachesAWaitingExchange()
+void TestOptions::pressesWaitingOnALeftPortEnd()
 {
     PtyDevice second;
     QVERIFY2(second.isValid(), qPrintable(second.errorString()));
@@ -122,17 +125,38 @@ void TestOptions::choiceReachesAWaitingExchange()
     WindowFixture w;
     QVERIFY2(w.start(), qPrintable(w.device.errorString()));
     auto *list = w.form->findChild<QComboBox *>("Combo5");
-    // Port 1 never answers; while its request waits the user moves to Com 2, whose device
-    // speaks next.
-    w.device.setOnRequest([&](int) {
-        QTimer::singleShot(0, list, [&] {
-            choose(list, "Com 2");
-            second.write("K");
-        });
-    });
-
+    // Port 1 never answers; while its requests wait the user moves to Com 2, whose device
+    // speaks without being asked.
     w.press("Command2");
-    QTRY_VERIFY2(w.text("Text5") == "K", "waited for the waiting exchange to end on Com 2");
+    w.press("Command2");
+    QTRY_VERIFY2(w.device.requests() == 2, "waited for both requests on port 1");
+    QCOMPARE(w.form->pendingReceives().waiting(), 2);
+    choose(list, "Com 2");
+    QTRY_VERIFY2(w.form->link().port().device == second.path(), "waited for the line to move to Com 2");
+    QCOMPARE(w.form->pendingReceives().waiting(), 0);
+    QVERIFY2(QGuiApplication::overrideCursor() == nullptr, "no busy pointer once nothing waits");
+
+    second.write("K");
+    QTRY_VERIFY2(w.form->link().inBufferCount() == 1, "waited for Com 2's unasked byte");
+    QVERIFY2(w.text("Text5").isEmpty(), "no press that waited on port 1 shows Com 2's byte");
+
+    // The byte is kept, as any unasked byte is, for the next press.
+    w.press("Command2");
+    QTRY_VERIFY2(w.text("Text5") == "K", "waited for the next press to show the kept byte");
+    QCOMPARE(second.received(), kRequest);
+}
+
+void TestOptions::pressesWaitThroughANewSpeed()
+{
+    WindowFixture w;
+    QVERIFY2(w.start(), qPrintable(w.device.errorString()));
+    w.press("Command2");
+    QTRY_VERIFY2(w.device.requests() == 1, "waited for the request");
+    choose(w.form->findChild<QComboBox *>("Combo1"), "1200");
+    QTRY_COMPARE(w.form->link().settings().baudRate, 1200);
+    QCOMPARE(w.form->pendingReceives().waiting(), 1);
+    w.device.write("S");
+    QTRY_VERIFY2(w.text("Text5") == "S", "waited for the press to get its reply at the new speed");
 }
 
 void TestOptions::theOpenDeviceByAnotherName_data()

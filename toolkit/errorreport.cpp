@@ -40,4 +40,9 @@ void warning(QWidget *parent, const QString &message)
     box->open();
 }
 
+void lastWarning(const QString &message)
+{
+    toStandardError(QCoreApplication::translate("ErrorReport", "Aviso"), message);
+}
+
 } // namespace ErrorReport

@@ -14,4 +14,7 @@ void fatal(QWidget *parent, const QString &message);
 // A fault the program survives: a message over the window that does not hold up the caller.
 void warning(QWidget *parent, const QString &message);
 
+// A fault found as the program ends, when no window is left to show it: standard error only.
+void lastWarning(const QString &message);
+
 } // namespace ErrorReport

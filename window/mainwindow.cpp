@@ -13,6 +13,7 @@
 #include "window/receivepanel.h"
 #include "window/sendbox.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -57,6 +58,12 @@ MainWindow::MainWindow(QWidget *parent)
             [this](const QString &message) { ErrorReport::warning(this, message); });
     connect(m_options, &PortOptionsPanel::chosen, this, &MainWindow::applyOption);
     connect(m_link, &SerialLink::lineFailed, this, &MainWindow::lineFailed);
+    connect(m_link, &SerialLink::notice, this, [this](const QString &message) {
+        if (m_leaving)
+            ErrorReport::lastWarning(message);
+        else
+            ErrorReport::warning(this, message);
+    });
     connect(m_pending, &PendingReceives::replied, this, &MainWindow::showReply);
     connect(m_pending, &PendingReceives::busyChanged, this,
             [this](bool busy) { m_busy.setShown(busy); });
@@ -157,8 +164,16 @@ void MainWindow::send(const QByteArray &bytes)
     m_link->output(bytes);
 }
 
-void MainWindow::applyOption(PortOptionsPanel::Option option, const QString &text)
+void MainWindow::applyOption(PortOptionsPanel::Option option, const QString &text, bool leaving)
 {
+    // A list gives up what was typed into it when it loses the focus. Losing it to the end of
+    // the program (the window going, a signal, the message of a lost line) or to "Salir", whose
+    // press takes the focus before it ends the program, is no choice: applying it would open
+    // and lock a device on the way out, and on a real board raising its DTR may reset it.
+    if (m_leaving || (leaving && QApplication::focusWidget() == m_exit)) {
+        m_options->revert(option);
+        return;
+    }
     if (const std::optional<QString> refused = m_optionsLogic.apply(option, text)) {
         m_options->revert(option);
         ErrorReport::warning(this, *refused);
@@ -171,12 +186,14 @@ void MainWindow::lineFailed(const QString &message)
 {
     if (m_pump->ending())
         return;
+    m_leaving = true;
     ErrorReport::fatal(this, message);
     endProgram(1);
 }
 
 void MainWindow::endProgram(int status)
 {
+    m_leaving = true;
     m_pending->dropAll();
     m_link->setPortOpen(false);
     m_pump->endProgram(status);

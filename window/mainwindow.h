@@ -40,7 +40,7 @@ protected:
 private:
     void showReply(const QByteArray &reply);
     void send(const QByteArray &bytes);
-    void applyOption(PortOptionsPanel::Option option, const QString &text);
+    void applyOption(PortOptionsPanel::Option option, const QString &text, bool leaving);
     void lineFailed(const QString &message);
     void endProgram(int status);
     void buildOwnControls();
@@ -57,4 +57,7 @@ private:
     QPushButton *m_exit = nullptr;
     QPushButton *m_receiveButton = nullptr;
     QWidget *m_picture = nullptr;
+    // The program is on its way out, or a message that ends it is up: nothing half-typed in
+    // the port options is applied any more.
+    bool m_leaving = false;
 };

@@ -9,6 +9,9 @@ PendingReceives::PendingReceives(SerialLink &link, QObject *parent)
     , m_link(link)
 {
     connect(&m_link, &SerialLink::received, this, &PendingReceives::serve);
+    // Presses that wait on a port that was left get no answer: their requests went to the old
+    // device, and the new one's bytes answer none of them.
+    connect(&m_link, &SerialLink::portSwitched, this, &PendingReceives::dropAll);
 }
 
 void PendingReceives::press()

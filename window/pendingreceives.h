@@ -25,7 +25,8 @@ public:
 
     qsizetype waiting() const { return m_waiting; }
 
-    // The program ends: no waiting press is answered any more, whatever arrives.
+    // The program ends, or the line moved to another device: no waiting press is answered any
+    // more, whatever arrives.
     void dropAll();
 
 signals:

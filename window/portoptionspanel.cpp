@@ -82,14 +82,19 @@ void PortOptionsPanel::addRow(Option option, const char *labelName, const QStrin
     list->setGeometry(Twips::rect(kListLeft, listTop, kListWidth, kListHeight));
     // Typed values are settings, not new entries of the list.
     list->setInsertPolicy(QComboBox::NoInsert);
+    // A typed value is taken as typed: inline completion would turn "4" into 4800 and a part
+    // of a device's name into that device. The entries are offered in the popup.
+    list->setCompleter(nullptr);
     list->setCurrentIndex(-1);
     list->setEditText(QString());
     list->setAccessibleName(caption);
     label->setBuddy(list);
     m_rows[std::size_t(option)].list = list;
 
-    connect(list, &QComboBox::activated, this, [this, option] { offer(option); });
-    connect(list->lineEdit(), &QLineEdit::editingFinished, this, [this, option] { offer(option); });
+    connect(list, &QComboBox::activated, this, [this, option] { offer(option, false); });
+    connect(list->lineEdit(), &QLineEdit::editingFinished, this, [this, option, list] {
+        offer(option, !list->lineEdit()->hasFocus());
+    });
 }
 
 QComboBox *PortOptionsPanel::list(Option option) const
@@ -97,7 +102,7 @@ QComboBox *PortOptionsPanel::list(Option option) const
     return m_rows[std::size_t(option)].list;
 }
 
-void PortOptionsPanel::offer(Option option)
+void PortOptionsPanel::offer(Option option, bool leaving)
 {
     const Row &row = m_rows[std::size_t(option)];
     const QString text = row.list->currentText();
@@ -105,7 +110,7 @@ void PortOptionsPanel::offer(Option option)
     // twice.
     if (text == row.accepted)
         return;
-    emit chosen(option, text);
+    emit chosen(option, text, leaving);
 }
 
 void PortOptionsPanel::accept(Option option)

@@ -27,8 +27,9 @@ public:
     void revert(Option option);
 
 signals:
-    // The user picked an entry, or typed a value and pressed Enter or left the list.
-    void chosen(PortOptionsPanel::Option option, const QString &text);
+    // The user picked an entry, or typed a value and pressed Enter or left the list; leaving
+    // tells the last, where the focus has already gone elsewhere.
+    void chosen(PortOptionsPanel::Option option, const QString &text, bool leaving);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -42,7 +43,7 @@ private:
 
     void addRow(Option option, const char *labelName, const QString &caption, int labelTop,
                 QComboBox *list, const char *listName, int listTop);
-    void offer(Option option);
+    void offer(Option option, bool leaving);
 
     std::array<Row, 5> m_rows;
     DeviceLister *m_lister;

@@ -58,6 +58,8 @@ private slots:
 
     void portFromText_data();
     void portFromText();
+    void portOfTheVariable_data();
+    void portOfTheVariable();
 
 private:
     QLocale m_defaultLocale;
@@ -305,27 +307,36 @@ void TestText::portFromText_data()
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("number");
 
-    QTest::newRow("Com 1") << "Com 1" << QByteArray() << true << "Com 1" << standardDevice(1);
+    QTest::newRow("Com 1") << "Com 1" << QByteArray() << true << "Com 1" << standardDevice(1) << 1;
     QTest::newRow("lower case, no blank") << "com1" << QByteArray() << true << "Com 1"
-                                          << standardDevice(1);
+                                          << standardDevice(1) << 1;
     QTest::newRow("upper case, blanks around") << "  COM 3 " << QByteArray() << true << "Com 3"
-                                               << standardDevice(3);
-    QTest::newRow("two digits") << "Com 12" << QByteArray() << true << "Com 12" << standardDevice(12);
+                                               << standardDevice(3) << 3;
+    QTest::newRow("two digits") << "Com 12" << QByteArray() << true << "Com 12" << standardDevice(12)
+                                << 12;
     QTest::newRow("Windows system name") << "COM5" << QByteArray() << true << "Com 5"
-                                         << standardDevice(5);
+                                         << standardDevice(5) << 5;
     QTest::newRow("Com 2 from the environment") << "Com 2" << QByteArray("/tmp/recepcion-com2") << true
-                                                << "Com 2" << "/tmp/recepcion-com2";
+                                                << "Com 2" << "/tmp/recepcion-com2" << 2;
     QTest::newRow("Com 1 unaffected by RECEPCION_COM2") << "Com 1" << QByteArray("/tmp/recepcion-com2")
-                                                        << true << "Com 1" << standardDevice(1);
+                                                        << true << "Com 1" << standardDevice(1) << 1;
 #ifndef Q_OS_WIN
     QTest::newRow("device path") << "/dev/ttyUSB0" << QByteArray() << true << "/dev/ttyUSB0"
-                                 << "/dev/ttyUSB0";
+                                 << "/dev/ttyUSB0" << 0;
+    // Qt opens a bare name under /dev; the program must mean the same device.
+    QTest::newRow("bare name of a device") << "null" << QByteArray() << true << "null"
+                                           << "/dev/null" << 0;
+    QTest::newRow("bare name under a folder of /dev") << " pts/ptmx " << QByteArray() << true
+                                                      << "pts/ptmx" << "/dev/pts/ptmx" << 0;
+    QTest::newRow("bare name of no device") << "recepcion-no-such-device" << QByteArray() << false
+                                            << QString() << QString() << 0;
 #endif
-    QTest::newRow("Com 0") << "Com 0" << QByteArray() << false << QString() << QString();
-    QTest::newRow("no number") << "Com" << QByteArray() << false << QString() << QString();
-    QTest::newRow("unknown word") << "xyz" << QByteArray() << false << QString() << QString();
-    QTest::newRow("empty") << "" << QByteArray() << false << QString() << QString();
+    QTest::newRow("Com 0") << "Com 0" << QByteArray() << false << QString() << QString() << 0;
+    QTest::newRow("no number") << "Com" << QByteArray() << false << QString() << QString() << 0;
+    QTest::newRow("unknown word") << "xyz" << QByteArray() << false << QString() << QString() << 0;
+    QTest::newRow("empty") << "" << QByteArray() << false << QString() << QString() << 0;
 }
 
 void TestText::portFromText()
@@ -335,14 +346,41 @@ void TestText::portFromText()
     QFETCH(bool, valid);
     QFETCH(QString, name);
     QFETCH(QString, device);
+    QFETCH(int, number);
     if (!com2Device.isEmpty())
         qputenv(kCom2Variable, com2Device);
 
-    const std::optional<PortId> expected = valid ? std::optional(PortId{name, device}) : std::nullopt;
+    const std::optional<PortId> expected = valid ? std::optional(PortId{name, device, number})
+                                                 : std::nullopt;
     const std::optional<PortId> found = PortNames::fromText(text);
     QVERIFY2(found == expected,
              qPrintable(found ? QStringLiteral("got %1 on %2").arg(found->name, found->device)
                               : QStringLiteral("got no port")));
+}
+
+void TestText::portOfTheVariable_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("device");
+
+    QTest::newRow("a device") << QByteArray("/tmp/recepcion-com2") << "/tmp/recepcion-com2";
+    QTest::newRow("blanks around") << QByteArray("  /tmp/recepcion-com2 \t") << "/tmp/recepcion-com2";
+    // A script's RECEPCION_COM2=$DEVICE with DEVICE unset: no device, never port 2's default.
+    QTest::newRow("set but empty") << QByteArray("") << QString();
+    QTest::newRow("only blanks") << QByteArray("   ") << QString();
+}
+
+void TestText::portOfTheVariable()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QString, device);
+    qputenv(kCom2Variable, value);
+
+    const PortId port = PortNames::portNumber(2);
+    QCOMPARE(port.name, QStringLiteral("Com 2"));
+    QCOMPARE(port.number, 2);
+    QCOMPARE(port.device, device);
+    QCOMPARE(port.hasDevice(), !device.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestText)
