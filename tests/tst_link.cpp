@@ -5,17 +5,30 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+
+#include <dlfcn.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
+
+// The terminal whose DTR an adapter refuses to raise, as a failing USB adapter or a driver
+// does, with an error other than "no modem lines"; 0 while no test asks for it.
+std::atomic<dev_t> g_dtrRefusedOn{0};
 
 const QString kMissingDevice = QStringLiteral("/dev/recepcion-no-such-device");
 
@@ -43,6 +56,29 @@ void runEventPasses(int passes)
 
 } // namespace
 
+// Qt SerialPort sets the modem lines through the C library's ioctl; this one, in the test
+// program, stands in front of it and refuses DTR on the chosen terminal. Everything else goes
+// to the C library as it is.
+extern "C" int ioctl(int fd, unsigned long request, ...) noexcept
+{
+    va_list arguments;
+    va_start(arguments, request);
+    void *argument = va_arg(arguments, void *);
+    va_end(arguments);
+    using Ioctl = int (*)(int, unsigned long, ...);
+    static const auto real = reinterpret_cast<Ioctl>(dlsym(RTLD_NEXT, "ioctl"));
+    const dev_t refused = g_dtrRefusedOn.load();
+    if (refused != 0 && request == TIOCMBIS && argument
+        && (*static_cast<const int *>(argument) & TIOCM_DTR)) {
+        struct stat file {};
+        if (::fstat(fd, &file) == 0 && file.st_rdev == refused) {
+            errno = EIO;
+            return -1;
+        }
+    }
+    return real(fd, request, argument);
+}
+
 class TestLink : public QObject
 {
     Q_OBJECT
@@ -59,7 +95,12 @@ private slots:
     void deviceGone();
     void closeReleasesTheDevice_data();
     void closeReleasesTheDevice();
+    void portHeldElsewhere_data();
     void portHeldElsewhere();
+    void emptyVariableOpensNothing_data();
+    void emptyVariableOpensNothing();
+    void refusedDtr_data();
+    void refusedDtr();
     void openFailure_data();
     void openFailure();
     void openWithoutPermission();
@@ -272,18 +313,40 @@ void TestLink::closeReleasesTheDevice()
     QVERIFY2(freeForOthers(device.path()), "the device and its lock were released at once");
 }
 
+void TestLink::portHeldElsewhere_data()
+{
+    QTest::addColumn<QString>("named");
+
+    // However port 1's variable names the device, it is one device with one lock.
+    QTest::newRow("by its path") << "path";
+    QTest::newRow("by a bare name, as Qt opens it under /dev") << "bare";
+    QTest::newRow("through a link") << "link";
+}
+
 void TestLink::portHeldElsewhere()
 {
+    QFETCH(QString, named);
     PtyDevice device;
     QVERIFY2(device.isValid(), qPrintable(device.errorString()));
     SerialLink first;
     first.setPort(com1(device));
     QVERIFY2(first.setPortOpen(true), qPrintable(first.failureMessage()));
 
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString name = device.path();
+    if (named == "bare") {
+        name = device.path().mid(int(qstrlen("/dev/")));
+    } else if (named == "link") {
+        name = dir.filePath("com1");
+        QVERIFY(QFile::link(device.path(), name));
+    }
+    qputenv("RECEPCION_COM1", name.toLocal8Bit());
+
     // Qt's lock file names the holding process, and a second port in the same process counts
     // as another holder: this is what a user meets when another program has the port.
     SerialLink second;
-    second.setPort(com1(device));
+    QCOMPARE(second.port().device, device.path());
     QVERIFY(!second.setPortOpen(true));
     QVERIFY(!second.portOpen());
     const QString message = second.failureMessage();
@@ -295,6 +358,63 @@ void TestLink::portHeldElsewhere()
     QVERIFY(first.portOpen());
     QVERIFY(first.output("ok"));
     QTRY_VERIFY2(device.received() == "ok", "waited for the first link's bytes");
+}
+
+void TestLink::emptyVariableOpensNothing_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("empty") << QByteArray("");
+    QTest::newRow("blanks") << QByteArray("  ");
+}
+
+void TestLink::emptyVariableOpensNothing()
+{
+    QFETCH(QByteArray, value);
+    qputenv("RECEPCION_COM1", value);
+    SerialLink link;
+
+    QVERIFY(!link.setPortOpen(true));
+    QVERIFY(!link.portOpen());
+    const QString message = link.failureMessage();
+    for (const char *part : {"Com 1", "RECEPCION_COM1", "vacía"})
+        QVERIFY2(message.contains(QString::fromUtf8(part)), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("/dev/ttyS0")), "the machine's first port is not offered");
+}
+
+void TestLink::refusedDtr_data()
+{
+    QTest::addColumn<bool>("adapterRefuses");
+    // A pseudo-terminal has no modem lines at all, as some adapters: nothing to tell.
+    QTest::newRow("no modem lines") << false;
+    QTest::newRow("the adapter refuses") << true;
+}
+
+void TestLink::refusedDtr()
+{
+    QFETCH(bool, adapterRefuses);
+    PtyDevice device;
+    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
+    struct stat file {};
+    QVERIFY(::stat(QFile::encodeName(device.path()).constData(), &file) == 0);
+    g_dtrRefusedOn = adapterRefuses ? file.st_rdev : 0;
+    const auto stopRefusing = qScopeGuard([] { g_dtrRefusedOn = 0; });
+    SerialLink link;
+    QSignalSpy notices(&link, &SerialLink::notice);
+    QSignalSpy failures(&link, &SerialLink::lineFailed);
+    QVERIFY(notices.isValid() && failures.isValid());
+
+    QVERIFY2(openOn(link, device), qPrintable(link.failureMessage()));
+    // The line carries data either way.
+    QVERIFY(link.output("ok"));
+    QTRY_VERIFY2(device.received() == "ok", "waited for the bytes");
+    runEventPasses(3);
+    QVERIFY(failures.isEmpty());
+    QCOMPARE(notices.size(), adapterRefuses ? 1 : 0);
+    if (adapterRefuses) {
+        const QString message = notices.at(0).at(0).toString();
+        for (const char *part : {"Com 1", "DTR", "sigue abierto"})
+            QVERIFY2(message.contains(QString::fromUtf8(part)), qPrintable(message));
+    }
 }
 
 void TestLink::openFailure_data()

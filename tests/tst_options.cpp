@@ -1,6 +1,8 @@
 // The port options panel: its lists, and choices that reach the open line.
 #include "testbytes.h"
 #include "window/pendingreceives.h"
+#include "messagecatcher.h"
+#include "window/outsideend.h"
 #include "windowfixture.h"
 
 #include <QAbstractItemView>
@@ -9,6 +11,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QSerialPort>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -42,6 +45,10 @@ private slots:
     void parityAndDataBitsAsThePortReportsThem();
     void unusableChoiceLeavesTheLineWorking_data();
     void unusableChoiceLeavesTheLineWorking();
+    void typedValueIsTakenAsTyped_data();
+    void typedValueIsTakenAsTyped();
+    void halfTypedValueAtTheEnd_data();
+    void halfTypedValueAtTheEnd();
 };
 
 void TestOptions::cleanup()
@@ -293,6 +300,106 @@ void TestOptions::unusableChoiceLeavesTheLineWorking()
     w.device.setReply("ok");
     w.press("Command2");
     QTRY_VERIFY2(w.text("Text5") == "ok", "waited for an exchange on the unchanged line");
+}
+
+void TestOptions::typedValueIsTakenAsTyped_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("completed");
+
+    // Each typed text is the start of an entry that inline completion would put in its place.
+    QTest::newRow("speed 4, not 4800") << "Combo1" << "4" << "4800";
+    QTest::newRow("speed 30, not 300") << "Combo1" << "30" << "300";
+    QTest::newRow("a part of a parity") << "Combo2" << "Paridad I" << "Paridad Impar";
+    QTest::newRow("a part of a stop bits entry") << "Combo4" << "2 B" << "2 Bit";
+}
+
+void TestOptions::typedValueIsTakenAsTyped()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, typed);
+    QFETCH(QString, completed);
+    WindowFixture w;
+    QVERIFY2(w.start(), qPrintable(w.device.errorString()));
+    QVERIFY2(QTest::qWaitForWindowActive(w.form.get()), "waited for the window to be active");
+    auto *combo = w.form->findChild<QComboBox *>(list);
+    combo->setFocus();
+    QTest::keyClicks(combo->lineEdit(), typed);
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+
+    // Judged as typed: taken (and shown) as it is, or refused with one message; never the
+    // entry it begins.
+    QVERIFY2(combo->currentText() != completed, qPrintable(combo->currentText()));
+    const LinkSettings line = w.form->link().settings();
+    QVERIFY2(line.baudRate != completed.toInt(), "the line runs at the typed speed or the old one");
+    QCOMPARE(line.parity, QSerialPort::NoParity);
+    QCOMPARE(line.dataBits, QSerialPort::Data8);
+    QCOMPARE(line.stopBits, QSerialPort::OneStop);
+    if (combo->currentText() == typed) {
+        QVERIFY(w.openMessages().isEmpty());
+        QCOMPARE(line.baudRate, typed.toInt());
+    } else {
+        QCOMPARE(w.openMessages().size(), 1);
+        QCOMPARE(line, LinkSettings());
+    }
+}
+
+void TestOptions::halfTypedValueAtTheEnd_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("how");
+
+    // A device's path in the Com list, or a bad speed, typed and never confirmed.
+    for (const char *list : {"Combo5", "Combo1"}) {
+        for (const char *how : {"Salir from the keyboard", "Salir clicked", "close box",
+                                "end signal", "lost line"}) {
+            QTest::addRow("%s, %s", list, how) << list << how;
+        }
+    }
+}
+
+void TestOptions::halfTypedValueAtTheEnd()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, how);
+    PtyDevice other;
+    QVERIFY2(other.isValid(), qPrintable(other.errorString()));
+    WindowFixture w;
+    QVERIFY2(w.start(), qPrintable(w.device.errorString()));
+    QSignalSpy ended(&w.form->pump(), &EventPump::programEnded);
+    QVERIFY(ended.isValid());
+    MessageCatcher messages;
+    QVERIFY2(QTest::qWaitForWindowActive(w.form.get()), "waited for the window to be active");
+    auto *combo = w.form->findChild<QComboBox *>(list);
+    combo->setFocus();
+    QTest::keyClicks(combo->lineEdit(), list == "Combo5" ? other.path() : QStringLiteral("rapido"));
+    QVERIFY(combo->hasFocus());
+
+    QPushButton *exit = w.button("Command1");
+    if (how == "Salir from the keyboard") {
+        exit->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(exit, Qt::Key_Space);
+    } else if (how == "Salir clicked") {
+        // The press takes the focus from the list before the click ends the program.
+        QTest::mouseClick(exit, Qt::LeftButton);
+    } else if (how == "close box") {
+        w.form->close();
+    } else if (how == "end signal") {
+        endFromOutside(*w.form);
+    } else {
+        w.device.hangUp();
+    }
+    QTRY_VERIFY2(ended.size() == 1, "waited for the end of the program");
+
+    QVERIFY2(!w.form->link().portOpen(), "nothing was opened on the way out");
+    QCOMPARE(w.form->link().port().device, w.device.path());
+    QCOMPARE(w.form->link().settings(), LinkSettings());
+    QVERIFY2(freeForOthers(other.path()), "the typed device was never taken");
+    const int expectedMessages = how == "lost line" ? 1 : 0;
+    QVERIFY2(messages.texts.size() == expectedMessages, qPrintable(messages.texts.join(" | ")));
+    for (QWidget *top : QApplication::topLevelWidgets())
+        QVERIFY2(top->objectName() != "warning", "no warning about the dropped value");
 }
 
 QTEST_MAIN(TestOptions)

@@ -1,5 +1,9 @@
 // "Enviar" and its one-character box, with the test playing the device.
+#include "toolkit/eventpump.h"
 #include "windowfixture.h"
+
+#include <QComboBox>
+#include <QSignalSpy>
 
 #include <QTest>
 
@@ -19,6 +23,8 @@ private slots:
     void sendsTheCharacterAsOneByte();
     void boxHoldsOneCharacter();
     void sendWhileReceiveWaits();
+    void lastByteLeavesBeforeTheClose_data();
+    void lastByteLeavesBeforeTheClose();
 };
 
 void TestSend::sendsTheCharacterAsOneByte_data()
@@ -92,6 +98,47 @@ void TestSend::sendWhileReceiveWaits()
     QTRY_VERIFY2(w.text("Text5") == "R", "waited for the answer to the sent character");
     QCOMPARE(w.device.received(), QByteArray("\xFE\x18Q"));
     QCOMPARE(w.text("Text1"), "82");
+}
+
+void TestSend::lastByteLeavesBeforeTheClose_data()
+{
+    QTest::addColumn<QString>("how");
+
+    QTest::newRow("Salir") << "Salir";
+    QTest::newRow("close box") << "close box";
+    QTest::newRow("another port chosen") << "another port";
+}
+
+void TestSend::lastByteLeavesBeforeTheClose()
+{
+    QFETCH(QString, how);
+    PtyDevice second;
+    QVERIFY2(second.isValid(), qPrintable(second.errorString()));
+    qputenv("RECEPCION_COM2", second.path().toLocal8Bit());
+    WindowFixture w;
+    QVERIFY2(w.start(), qPrintable(w.device.errorString()));
+    QSignalSpy ended(&w.form->pump(), &EventPump::programEnded);
+    QVERIFY(ended.isValid());
+
+    // The port is left right after Enviar, with no event handled in between.
+    w.field("Text6")->setText("A");
+    w.button("Command3")->click();
+    if (how == "Salir") {
+        w.button("Command1")->click();
+        QCOMPARE(ended.size(), 1);
+    } else if (how == "close box") {
+        w.form->close();
+        QCOMPARE(ended.size(), 1);
+    } else {
+        auto *list = w.form->findChild<QComboBox *>("Combo5");
+        list->lineEdit()->setText("Com 2");
+        QTest::keyClick(list->lineEdit(), Qt::Key_Return);
+        QCOMPARE(w.form->link().port().device, second.path());
+    }
+
+    QTRY_VERIFY2(w.device.received() == "A", "waited for the byte sent before the port was left");
+    QVERIFY(second.received().isEmpty());
+    QVERIFY(w.openMessages().isEmpty());
 }
 
 QTEST_MAIN(TestSend)

@@ -93,7 +93,7 @@ void PortOptionsPanel::addRow(Option option, const char *labelName, const QStrin
 
     connect(list, &QComboBox::activated, this, [this, option] { offer(option, false); });
     connect(list->lineEdit(), &QLineEdit::editingFinished, this, [this, option, list] {
-        offer(option, !list->lineEdit()->hasFocus());
+        offer(option, !list->hasFocus());
     });
 }
 
