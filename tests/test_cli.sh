@@ -118,8 +118,8 @@ done
 # read would end the program at once (status 134).
 qt_options=(
     "-platform offscreen -style fusion -reverse -qwindowtitle Banco"
-    "--platform=offscreen -title=Banco"
-    "-platform offscreen -title Banco -name banco -visual 0x21 -icon i.png -nograb -dograb -testability"
+    "--platform=offscreen -qwindowtitle=Banco"
+    "-platform offscreen -title=Banco -name banco -visual 0x21 -icon i.png -nograb -dograb -testability"
 )
 "$simulator" --link "$work/com1" --log "$work/com1.log" >"$work/sim.out" 2>"$work/sim.err" &
 started+=("$!")

@@ -6,6 +6,7 @@
 #   2. A port that does not exist: a Spanish message on stderr and in a box, status 1.
 #   3. The device vanishes after one answer, FF 01 80: the window shows it, a message, no core
 #      left spinning, status 1.
+#   4. Qt's own option -title, its value after '=', reaches Qt: the window bears that title.
 # What the window shows is read from outside, as a screen reader reads it (AT-SPI), on a session
 # bus of the script's own: the script runs itself again under dbus-run-session.
 # Needs RECEPCION_PROGRAM and RECEPCION_SIMULATOR (ctest sets them).
@@ -31,12 +32,14 @@ shots=$work
 trap leave_work EXIT
 trap 'echo "interrupted"; exit 1' INT TERM HUP
 
-# start_program NAME PORT: the program with port 1 at PORT, its output in $work/NAME.err/.out.
+# start_program NAME PORT [ARGUMENTS...]: the program with port 1 at PORT, its output in
+# $work/NAME.err/.out.
 start_program() {
     local name=$1 port=$2
+    shift 2
     DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/runtime \
         QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 RECEPCION_COM1=$port \
-        "$program" >"$work/$name.out" 2>"$work/$name.err" </dev/null &
+        "$program" "$@" >"$work/$name.out" 2>"$work/$name.err" </dev/null &
     program_pid=$!
     started+=("$program_pid")
 }
@@ -223,6 +226,23 @@ device_vanishes() {
     check_lock_released "$what" "$lock"
 }
 
+# Qt's options are Qt's: -title names the first window on X11, in place of the program's title.
+qt_title() {
+    local what="Qt's -title" title="Banco 3"
+    start_simulator com4 || return
+    start_program title "$work/com4" "-title=$title"
+    local deadline=$((SECONDS + 20)) found=
+    while [[ -z $found ]] && ((SECONDS < deadline)) && is_running "$program_pid"; do
+        found=$(DISPLAY=$display xdotool search --onlyvisible --pid "$program_pid" --name "^$title\$" 2>/dev/null)
+        sleep 0.05
+    done
+    if [[ -n $found ]]; then
+        pass "$what: the window is named '$title'"
+    else
+        fail "$what: no window named '$title' within 20 s: $(cat "$work/title.err")"
+    fi
+}
+
 need_tools Xvfb:xvfb xdpyinfo:x11-utils xdotool:xdotool import:imagemagick dbus-send:dbus
 if ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
     fail "/usr/bin/python3 cannot import pyatspi: install python3-pyatspi and at-spi2-core"
@@ -243,7 +263,7 @@ fi
 echo "X server at $display, files in $work"
 
 # Each scenario leaves nothing running for the next one, also when it stopped half way.
-for scenario in receive_and_quit missing_device device_vanishes; do
+for scenario in receive_and_quit missing_device device_vanishes qt_title; do
     program_pid=
     simulator_pid=
     "$scenario"

@@ -71,6 +71,20 @@ QString describe(const Shown &s)
         .arg(s.ascii.size());
 }
 
+// Where two texts of the same length part, as code points, or nothing when they agree.
+QString firstDifference(const QString &shown, const QString &sent)
+{
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown[i] != sent[i]) {
+            return QStringLiteral("; Ascii character %1 is U+%2, for U+%3")
+                .arg(i)
+                .arg(shown[i].unicode(), 4, 16, QLatin1Char('0'))
+                .arg(sent[i].unicode(), 4, 16, QLatin1Char('0'));
+        }
+    }
+    return QString();
+}
+
 // Every few seconds of a run, on standard error: how far it got and how long the rest takes.
 class Progress
 {
@@ -179,8 +193,9 @@ void TestSoak::everythingSentIsShownOnceInOrder()
         const Shown &got = shown[i];
         QVERIFY2(got.decimal == want.decimal && got.hexadecimal == want.hexadecimal
                      && got.binary == want.binary && got.octal == want.octal && got.ascii == want.ascii,
-                 qPrintable(QStringLiteral("exchange %1, at byte %2: shown %3, sent %4")
-                                .arg(i).arg(at).arg(describe(got), describe(want))));
+                 qPrintable(QStringLiteral("exchange %1, at byte %2: shown %3, sent %4%5")
+                                .arg(i).arg(at)
+                                .arg(describe(got), describe(want), firstDifference(got.ascii, want.ascii))));
         at += size;
     }
     QVERIFY2(everything.mid(at).startsWith(kept),
