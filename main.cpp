@@ -11,7 +11,8 @@ int main(int argc, char *argv[])
     // --help, --version and a bad option are answered before any display, window or port.
     if (const std::optional<int> status = CommandLine::answer(argc, argv))
         return *status;
-    QApplication app(argc, argv);
+    QtCommandLine forQt(argc, argv);
+    QApplication app(forQt.argc(), forQt.argv());
     QApplication::setDesktopFileName(QStringLiteral("io.github.recepcion_serial.RecepcionSerial"));
     installSpanishTranslations(app);
     return runProgram();

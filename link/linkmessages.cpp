@@ -85,6 +85,16 @@ QString ownerGroup(const PortId &port)
 
 namespace LinkMessages {
 
+QString deviceExample()
+{
+    return exampleDevice();
+}
+
+QString stopBitsSetting(QSerialPort::StopBits bits)
+{
+    return bits == QSerialPort::OneStop ? tr("1 bit de parada") : tr("2 bits de parada");
+}
+
 QString openFailed(const PortId &port, QSerialPort::SerialPortError error, const QString &cause)
 {
     // What the system says about a file that is no terminal varies ("Inappropriate ioctl for
@@ -187,10 +197,15 @@ QString settingRefused(const PortId &port, const QString &setting, const QString
 
 QString bytesLost(qint64 count, qsizetype capacity)
 {
-    return tr("Se perdieron %1 bytes recibidos: llegaron mientras el búfer de recepción "
-              "(%2 bytes) estaba lleno. Pulse Recibir más a menudo o revise el dispositivo.")
-        .arg(count)
-        .arg(capacity);
+    const QString what = count == 1
+        ? tr("Se perdió 1 byte recibido: llegó mientras el búfer de recepción (%1 bytes) estaba "
+             "lleno.")
+              .arg(capacity)
+        : tr("Se perdieron %1 bytes recibidos: llegaron mientras el búfer de recepción (%2 bytes) "
+             "estaba lleno.")
+              .arg(count)
+              .arg(capacity);
+    return what + QLatin1Char(' ') + tr("Pulse Recibir más a menudo o revise el dispositivo.");
 }
 
 } // namespace LinkMessages

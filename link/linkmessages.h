@@ -9,6 +9,11 @@
 // port and device, why, and what to do next.
 namespace LinkMessages {
 
+// A device that this system's users know, for an example in a message: /dev/ttyUSB0 or COM5.
+QString deviceExample();
+// A number of stop bits as a message names it, singular or plural.
+QString stopBitsSetting(QSerialPort::StopBits bits);
+
 QString openFailed(const PortId &port, QSerialPort::SerialPortError error, const QString &cause);
 // A numbered port whose variable is set but empty.
 QString noDevice(const PortId &port);

@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-serialport-dev qt6-translations-l10n
-    xvfb xauth xdotool x11-utils imagemagick
+    xvfb xauth xdotool x11-utils imagemagick dbus at-spi2-core python3-pyatspi
     desktop-file-utils appstream dpkg-dev file procps
     lintian man-db groff-base
     "$@"

@@ -72,6 +72,17 @@ wait_for() {
     done
 }
 
+# received LOG: every byte the simulator logged as received, joined into one line of hex: the
+# program's one write may reach the device in more than one read, each a line of its own.
+received() {
+    sed -n 's/^rx: //p' "$1" | tr '\n' ' ' | sed 's/ *$//'
+}
+
+# received_is LOG HEX: whether the device has received exactly these bytes, so far.
+received_is() {
+    [[ $(received "$1") == "$2" ]]
+}
+
 # is_running PID: a child that has ended stays a zombie until it is waited for, and kill -0
 # still succeeds on a zombie, so this reads its state instead.
 is_running() {

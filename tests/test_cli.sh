@@ -3,7 +3,8 @@
 #   1. --version and -v print the name and the project's version; --help and -h the Spanish help.
 #   2. A bad option or an argument: one line on stderr, status 2, before any window or port;
 #      with no display at all, and with Qt's offscreen platform, where a window could be made.
-#   3. Qt's standard options still reach Qt: the program runs with them and opens its port.
+#   3. Qt's standard options still reach Qt, also with a value after '=': the program runs with
+#      them and opens its port.
 # No display is used: --help, --version and a refusal must not need one.
 # Needs RECEPCION_PROGRAM, RECEPCION_SIMULATOR and RECEPCION_BUILD (ctest sets them).
 # The polled condition and the clean-up are called through a helper or a trap, which the
@@ -113,29 +114,39 @@ for refusal in "${refusals[@]}"; do
 done
 
 # Qt's own options reach Qt, with their values: the program runs on the offscreen platform,
-# opens its port, and ends on SIGTERM as ever.
+# opens its port, and ends on SIGTERM as ever. With no display, a platform that Qt did not
+# read would end the program at once (status 134).
+qt_options=(
+    "-platform offscreen -style fusion -reverse -qwindowtitle Banco"
+    "--platform=offscreen -qwindowtitle=Banco"
+    "-platform offscreen -title=Banco -name banco -visual 0x21 -icon i.png -nograb -dograb -testability"
+)
 "$simulator" --link "$work/com1" --log "$work/com1.log" >"$work/sim.out" 2>"$work/sim.err" &
 started+=("$!")
 if wait_for 10 test -L "$work/com1"; then
     lock=$(lock_name "$work/com1")
-    RECEPCION_COM1=$work/com1 "$program" -platform offscreen -style fusion -reverse \
-        -qwindowtitle "Banco 3" >"$work/qt.out" 2>"$work/qt.err" </dev/null &
-    program_pid=$!
-    started+=("$program_pid")
     port_held_or_ended() {
         [[ -n $(lock_files "$lock") ]] || ! is_running "$program_pid"
     }
-    if wait_for 20 port_held_or_ended && is_running "$program_pid"; then
-        kill -TERM "$program_pid"
-        if wait_exit 10 && [[ $status == 0 && -z $(lock_files "$lock") ]]; then
-            pass "with Qt's options the program runs, holds its port, and ends on SIGTERM"
+    for options in "${qt_options[@]}"; do
+        read -ra words <<<"$options"
+        RECEPCION_COM1=$work/com1 "$program" "${words[@]}" >"$work/qt.out" 2>"$work/qt.err" </dev/null &
+        program_pid=$!
+        started+=("$program_pid")
+        if wait_for 20 port_held_or_ended && is_running "$program_pid"; then
+            kill -TERM "$program_pid"
+            if wait_exit 10 && [[ $status == 0 && -z $(lock_files "$lock") ]]; then
+                pass "with '$options' the program runs, holds its port, and ends on SIGTERM"
+            else
+                fail "with '$options': status '${status:-still running}', locks" \
+                    "'$(lock_files "$lock")', stderr: $(cat "$work/qt.err")"
+            fi
         else
-            fail "with Qt's options: status '${status:-still running}', locks" \
-                "'$(lock_files "$lock")', stderr: $(cat "$work/qt.err")"
+            wait_exit 1
+            fail "with '$options' the program did not open its port (status ${status:-none}):" \
+                "$(cat "$work/qt.err")"
         fi
-    else
-        fail "with Qt's options the program did not open its port: $(cat "$work/qt.err")"
-    fi
+    done
 else
     fail "the simulator made no link $work/com1: $(cat "$work/sim.err")"
 fi

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # End to end: the built program on a real X server (Xvfb, no window manager), driven with real
 # mouse clicks and key presses, against the device simulator on a pseudo-terminal.
-#   1. Recibir sends FE 18 and gets the reply; Salir ends with status 0 and frees the port.
+#   1. Recibir sends FE 18 and the window shows the reply 41 42; Salir ends with status 0 and
+#      frees the port.
 #   2. A port that does not exist: a Spanish message on stderr and in a box, status 1.
-#   3. The device vanishes after one answer: a message, no core left spinning, status 1.
+#   3. The device vanishes after one answer, FF 01 80: the window shows it, a message, no core
+#      left spinning, status 1.
+#   4. Qt's own option -title, its value after '=', reaches Qt: the window bears that title.
+# What the window shows is read from outside, as a screen reader reads it (AT-SPI), on a session
+# bus of the script's own: the script runs itself again under dbus-run-session.
 # Needs RECEPCION_PROGRAM and RECEPCION_SIMULATOR (ctest sets them).
 # The scenarios, the polled conditions and the clean-up are called by name, through a loop, a
 # helper or a trap, which shellcheck does not follow.
@@ -16,17 +21,25 @@ simulator=${RECEPCION_SIMULATOR:?RECEPCION_SIMULATOR must name the built recepci
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "${BASH_SOURCE[0]}")/scriptlib.sh"
 
+here=$(dirname "${BASH_SOURCE[0]}")
+if [[ -z ${RECEPCION_E2E_BUS:-} ]]; then
+    need_tools dbus-run-session:dbus
+    RECEPCION_E2E_BUS=$$ exec dbus-run-session -- bash "${BASH_SOURCE[0]}" "$@"
+fi
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/recepcion-e2e.XXXXXX")
 shots=$work
 trap leave_work EXIT
 trap 'echo "interrupted"; exit 1' INT TERM HUP
 
-# start_program NAME PORT: the program with port 1 at PORT, its output in $work/NAME.err/.out.
+# start_program NAME PORT [ARGUMENTS...]: the program with port 1 at PORT, its output in
+# $work/NAME.err/.out.
 start_program() {
     local name=$1 port=$2
+    shift 2
     DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/runtime \
-        RECEPCION_COM1=$port \
-        "$program" >"$work/$name.out" 2>"$work/$name.err" </dev/null &
+        QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 RECEPCION_COM1=$port \
+        "$program" "$@" >"$work/$name.out" 2>"$work/$name.err" </dev/null &
     program_pid=$!
     started+=("$program_pid")
 }
@@ -40,9 +53,30 @@ log_has() {
     grep -qxF "$2" "$1" 2>/dev/null
 }
 
-# Everything the simulator received, joined: a request may arrive in more than one read.
-received() {
-    sed -n 's/^rx: //p' "$1" | tr '\n' ' ' | sed 's/ *$//'
+# read_fields: the receive fields of the running program, as a screen reader reads them: one
+# "NAME<tab>TEXT" line each, characters other than printable ASCII as \uXXXX.
+read_fields() {
+    /usr/bin/python3 "$here/readfields.py" "$program_pid" Decimal Hexadecimal Binario Octal Ascii \
+        2>"$work/readfields.err"
+}
+
+# fields_show DECIMAL HEXADECIMAL BINARY OCTAL ASCII: whether the fields read so right now.
+fields_show() {
+    local expected
+    expected=$(printf 'Decimal\t%s\nHexadecimal\t%s\nBinario\t%s\nOctal\t%s\nAscii\t%s' "$@")
+    [[ $(read_fields) == "$expected" ]]
+}
+
+# check_fields WHAT DECIMAL HEXADECIMAL BINARY OCTAL ASCII: the fields come to read so within 10 s.
+check_fields() {
+    local what=$1
+    shift
+    if wait_for 10 fields_show "$@"; then
+        pass "$what: the window shows $*"
+    else
+        fail "$what: the window does not show $*; a screen reader reads:" \
+            "$(read_fields | tr '\t\n' '= ') $(cat "$work/readfields.err")"
+    fi
 }
 
 check_exit() {
@@ -84,8 +118,15 @@ receive_and_quit() {
         fail "$what: no lock file $lock while the port is open (locks: $(ls /run/lock))"
     fi
 
+    if fields_show "" "" "" "" ""; then
+        pass "$what: the fields start empty"
+    else
+        fail "$what: before Recibir a screen reader reads: $(read_fields | tr '\t\n' '= ')" \
+            "$(cat "$work/readfields.err")"
+    fi
+
     click "$RECIBIR_X" "$RECIBIR_Y"
-    if wait_for 10 log_has "$work/com1.log" "rx: FE 18"; then
+    if wait_for 10 received_is "$work/com1.log" "FE 18"; then
         pass "$what: Recibir sent FE 18"
     else
         fail "$what: the simulator got no FE 18 within 10 s; it got: '$(received "$work/com1.log")'"
@@ -96,6 +137,7 @@ receive_and_quit() {
     else
         fail "$what: the simulator did not answer: $(cat "$work/com1.log")"
     fi
+    check_fields "$what" 65 41 01000001 101 AB
 
     click "$SALIR_X" "$SALIR_Y"
     check_exit 0 "$what"
@@ -139,7 +181,7 @@ missing_device() {
 
 device_vanishes() {
     local what="device vanishes"
-    start_simulator com3 --close-after 1 || return
+    start_simulator com3 --close-after 1 --reply "FF 01 80" || return
     start_program vanish "$work/com3"
     if ! find_window 20; then
         fail "$what: no window named '$WINDOW_NAME' within 20 s: $(cat "$work/vanish.err")"
@@ -158,6 +200,10 @@ device_vanishes() {
         return
     fi
     pass "$what: a message box is on screen"
+    # The reply that came before the line closed stays in the window: a control character and
+    # the euro sign of Windows-1252 among it. (Not a NUL: AT-SPI carries text as D-Bus strings,
+    # which end at one.)
+    check_fields "$what" 255 FF 11111111 377 '\u00FF\u0001\u20AC'
 
     # The port is closed at the first fault, before the message is read: a port left open on a
     # vanished device keeps raising errors and spins a core.
@@ -180,7 +226,34 @@ device_vanishes() {
     check_lock_released "$what" "$lock"
 }
 
-need_tools Xvfb:xvfb xdpyinfo:x11-utils xdotool:xdotool import:imagemagick
+# Qt's options are Qt's: -title names the first window on X11, in place of the program's title.
+qt_title() {
+    local what="Qt's -title" title="Banco 3"
+    start_simulator com4 || return
+    start_program title "$work/com4" "-title=$title"
+    local deadline=$((SECONDS + 20)) found=
+    while [[ -z $found ]] && ((SECONDS < deadline)) && is_running "$program_pid"; do
+        found=$(DISPLAY=$display xdotool search --onlyvisible --pid "$program_pid" --name "^$title\$" 2>/dev/null)
+        sleep 0.05
+    done
+    if [[ -n $found ]]; then
+        pass "$what: the window is named '$title'"
+    else
+        fail "$what: no window named '$title' within 20 s: $(cat "$work/title.err")"
+    fi
+}
+
+need_tools Xvfb:xvfb xdpyinfo:x11-utils xdotool:xdotool import:imagemagick dbus-send:dbus
+if ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
+    fail "/usr/bin/python3 cannot import pyatspi: install python3-pyatspi and at-spi2-core"
+    finish
+fi
+# The accessibility bus must be up before the program starts, which looks for it only then.
+if ! dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+    >/dev/null 2>"$work/a11y.err"; then
+    fail "no accessibility bus (at-spi2-core): $(cat "$work/a11y.err")"
+    finish
+fi
 
 mkdir -m 700 "$work/runtime"
 if ! start_xvfb 90 1280x1024x24 15 "$work/xvfb.log"; then
@@ -190,7 +263,7 @@ fi
 echo "X server at $display, files in $work"
 
 # Each scenario leaves nothing running for the next one, also when it stopped half way.
-for scenario in receive_and_quit missing_device device_vanishes; do
+for scenario in receive_and_quit missing_device device_vanishes qt_title; do
     program_pid=
     simulator_pid=
     "$scenario"

@@ -80,7 +80,7 @@ on_signal() {
     fi
     if [[ $moment == waiting ]]; then
         click "$RECIBIR_X" "$RECIBIR_Y"
-        if ! wait_for 10 log_has "$work/$name.log" "rx: FE 18"; then
+        if ! wait_for 10 received_is "$work/$name.log" "FE 18"; then
             fail "$what: the device got no FE 18 within 10 s: $(cat "$work/$name.log")"
             return
         fi

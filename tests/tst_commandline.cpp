@@ -14,6 +14,8 @@ private slots:
     void initTestCase();
     void request_data();
     void request();
+    void qtReadsTheValues_data();
+    void qtReadsTheValues();
 };
 
 void TestCommandLine::initTestCase()
@@ -48,6 +50,12 @@ void TestCommandLine::request_data()
         Request::Run);
     row("Qt's option after two dashes", {"--platform", "offscreen", "--style=fusion"},
         Request::Run);
+    row("Qt's options for X11",
+        {"-title", "Banco 3", "-name", "banco", "-visual", "0x21", "-icon", "i.png", "-nograb",
+         "-dograb", "-testability"},
+        Request::Run);
+    row("Qt's option with its value after '='", {"--platform=offscreen", "-title=Banco"},
+        Request::Run);
     row("help after Qt's options", {"-platform", "offscreen", "-h"}, Request::Help);
     // Qt takes the word after -qwindowtitle as the title, whatever it looks like.
     row("the value of Qt's option is not ours", {"-qwindowtitle", "--help"}, Request::Run);
@@ -80,6 +88,46 @@ void TestCommandLine::request()
              qPrintable(QStringLiteral("not one line: ") + refusal));
     QVERIFY2(refusal.startsWith(QStringLiteral("recepcion-serial: ")), qPrintable(refusal));
     QVERIFY2(refusal.contains(named), qPrintable(refusal));
+}
+
+void TestCommandLine::qtReadsTheValues_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("forQt");
+
+    QTest::newRow("value after '='") << QStringList{"--platform=offscreen", "-title=Banco 3"}
+                                     << QStringList{"-platform", "offscreen", "-title", "Banco 3"};
+    QTest::newRow("value after '=', itself with '='")
+        << QStringList{"--platform=offscreen:fontengine=freetype"}
+        << QStringList{"-platform", "offscreen:fontengine=freetype"};
+    QTest::newRow("value as the next word") << QStringList{"--platform", "offscreen", "-reverse"}
+                                            << QStringList{"--platform", "offscreen", "-reverse"};
+    QTest::newRow("a value that looks like an option")
+        << QStringList{"-qwindowtitle", "--style=fusion"} << QStringList{"-qwindowtitle", "--style=fusion"};
+    QTest::newRow("option without a value") << QStringList{"-nograb", "-testability"}
+                                            << QStringList{"-nograb", "-testability"};
+}
+
+void TestCommandLine::qtReadsTheValues()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, forQt);
+    arguments.prepend(QStringLiteral("recepcion-serial"));
+    forQt.prepend(QStringLiteral("recepcion-serial"));
+    std::vector<QByteArray> words;
+    std::vector<char *> argv;
+    for (const QString &argument : arguments)
+        words.push_back(argument.toLocal8Bit());
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    QtCommandLine line(int(arguments.size()), argv.data());
+    QCOMPARE(line.arguments(), forQt);
+    QCOMPARE(line.argc(), forQt.size());
+    QCOMPARE(line.argv()[line.argc()], nullptr);
+    // Qt's parser must still let through what Qt is given.
+    QCOMPARE(CommandLine(line.arguments()).request(), CommandLine::Request::Run);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -479,9 +479,10 @@ void TestLink::applySettings_data()
     // The parsers never give a speed of 0, but the port must refuse it rather than hang up.
     QTest::newRow("speed zero") << 0 << QSerialPort::Data8 << QSerialPort::NoParity
                                 << QSerialPort::OneStop << false << uint(B9600) << false;
-    // A Linux pseudo-terminal forces 8 data bits and no parity on every change of its line. The
-    // port reads the line back after changing it and refuses, with "Invalid argument", what did
-    // not take; so these rows show refusals here, where a real serial port takes them.
+    // A Linux pseudo-terminal forces 8 data bits and no parity on every change of its line.
+    // glibc's tcsetattr reads the line back and refuses with "Invalid argument" when the data
+    // bits, the parity or the receiver flag did not take, and looks at no other flag, nor at the
+    // speed; so these rows show refusals here, where a real serial port takes them.
     QTest::newRow("7 data bits") << 9600 << QSerialPort::Data7 << QSerialPort::NoParity
                                  << QSerialPort::OneStop << false << uint(B9600) << false;
     QTest::newRow("even parity") << 9600 << QSerialPort::Data8 << QSerialPort::EvenParity

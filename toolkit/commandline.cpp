@@ -24,7 +24,19 @@ constexpr QtOption kQtOptions[] = {
     {"qwindowtitle", true},    {"session", true},            {"display", true},
     {"geometry", true},        {"style", true},              {"stylesheet", true},
     {"qmljsdebugger", true},   {"reverse", false},           {"widgetcount", false},
+    {"title", true},           {"icon", true},               {"name", true},
+    {"visual", true},          {"nograb", false},            {"dograb", false},
+    {"testability", false},
 };
+
+const QtOption *qtOption(QByteArrayView name)
+{
+    for (const QtOption &qt : kQtOptions) {
+        if (name == qt.name)
+            return &qt;
+    }
+    return nullptr;
+}
 
 void print(std::FILE *stream, const QString &text)
 {
@@ -129,6 +141,41 @@ QString CommandLine::refusal() const
     return tr("%1: %2 Pruebe «%1 --help» para ver las opciones.")
                .arg(QCoreApplication::applicationName(), m_problem)
         + QLatin1Char('\n');
+}
+
+QtCommandLine::QtCommandLine(int argc, char **argv)
+{
+    for (int i = 0; i < argc; ++i) {
+        const QByteArrayView word(argv[i]);
+        // Qt reads "--name" as "-name", and a value only as the word after its option.
+        const QByteArrayView name = word.startsWith("--") ? word.sliced(2)
+            : word.startsWith('-')                        ? word.sliced(1)
+                                                          : QByteArrayView();
+        const qsizetype equals = name.indexOf('=');
+        const QtOption *option = qtOption(equals < 0 ? name : name.first(equals));
+        if (i == 0 || !option || !option->takesValue) {
+            m_words.emplace_back(word.toByteArray());
+        } else if (equals >= 0) {
+            m_words.push_back('-' + name.first(equals).toByteArray());
+            m_words.push_back(name.sliced(equals + 1).toByteArray());
+        } else {
+            m_words.emplace_back(word.toByteArray());
+            if (i + 1 < argc)
+                m_words.emplace_back(argv[++i]);
+        }
+    }
+    for (QByteArray &word : m_words)
+        m_pointers.push_back(word.data());
+    m_pointers.push_back(nullptr);
+    m_argc = int(m_words.size());
+}
+
+QStringList QtCommandLine::arguments() const
+{
+    QStringList arguments;
+    for (const QByteArray &word : m_words)
+        arguments.append(QString::fromLocal8Bit(word));
+    return arguments;
 }
 
 std::optional<int> CommandLine::answer(int &argc, char **argv)

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 // What the command line asks of the program. The program has two options of its own, -h/--help
 // and -v/--version, and no arguments; it also lets Qt's standard options (-platform, -style,
@@ -42,4 +43,25 @@ private:
     QCommandLineParser m_parser;
     Request m_request = Request::Run;
     QString m_problem;
+};
+
+// The command line as Qt's application object is to read it, once CommandLine has let it
+// through. Qt takes the value of one of its options only as the next word, and passes over
+// "--platform=offscreen" or "-title=Banco": it would start on its default platform, without a
+// display, or with another title. Such a value is split from its option here.
+class QtCommandLine
+{
+public:
+    QtCommandLine(int argc, char **argv);
+
+    // For QApplication, which keeps both for its whole life.
+    int &argc() { return m_argc; }
+    char **argv() { return m_pointers.data(); }
+
+    QStringList arguments() const;
+
+private:
+    std::vector<QByteArray> m_words;
+    std::vector<char *> m_pointers;
+    int m_argc = 0;
 };

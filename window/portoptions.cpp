@@ -54,9 +54,9 @@ std::optional<QString> PortOptions::applyPort(const QString &text)
     const std::optional<PortId> port = PortNames::fromText(text);
     if (!port) {
         return tr("«%1» no nombra ningún puerto. Escriba «Com» y un número desde 1 (por ejemplo "
-                  "«Com 2»), o el nombre de un dispositivo (por ejemplo /dev/ttyUSB0 o COM5).\n"
-                  "El puerto sigue siendo %2.")
-            .arg(text.trimmed(), m_link.port().name);
+                  "«Com 2»), o el nombre de un dispositivo (por ejemplo %2).\n"
+                  "El puerto sigue siendo %3.")
+            .arg(text.trimmed(), LinkMessages::deviceExample(), m_link.port().name);
     }
     return switchTo(*port);
 }
@@ -108,7 +108,7 @@ std::optional<QString> PortOptions::applySetting(Option option, const QString &t
     case Option::StopBits:
         if (const auto v = LinkSettingsText::stopBits(value)) {
             settings.stopBits = *v;
-            setting = tr("%1 bits de parada").arg(int(*v));
+            setting = LinkMessages::stopBitsSetting(*v);
         } else {
             unusable = tr("«%1» no es un número de bits de parada. Escriba 1 o 2, por ejemplo "
                           "«1 Bit».")

@@ -4,6 +4,7 @@
 #include "toolkit/eventpump.h"
 #include "window/mainwindow.h"
 #include "window/outsideend.h"
+#include "window/programicon.h"
 
 #include <QApplication>
 
@@ -12,6 +13,9 @@ int runProgram()
     // The window ends the program itself, also from inside a waiting exchange; a window that is
     // merely hidden must not end it with another status behind its back.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every window of the program bears its icon, the message of a port that cannot be opened
+    // at start too, which comes before the main window and has no parent.
+    QApplication::setWindowIcon(programIcon());
     // A logout, `kill` or Ctrl+C ends the program as the close box does, also during a wait or
     // a message. It outlives the window, so no signal finds the default action, which would
     // leave the port's lock file behind, while the port closes.

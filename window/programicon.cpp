@@ -1,6 +1,8 @@
 #include "window/programicon.h"
 
 #include <QEvent>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 
 namespace {
 
@@ -39,6 +41,18 @@ bool ProgramPicture::event(QEvent *event)
         break;
     }
     return QLabel::event(event);
+}
+
+void ProgramPicture::paintEvent(QPaintEvent *event)
+{
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    frame.backgroundColor = palette().color(backgroundRole());
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, frame);
 }
 
 void ProgramPicture::fitToScreen()

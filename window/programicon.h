@@ -10,6 +10,7 @@ QIcon programIcon();
 // The program's icon as a 32 x 32 picture in the window, taken from the drawing that fits the
 // screen's pixel ratio: at 200 % the 64-pixel one, not the 32-pixel one blown up and blurred.
 // It is given the icon the window already has, so that the drawings are not read a second time.
+// It takes the focus in its turn of the Tab order, and then shows the style's focus frame.
 class ProgramPicture : public QLabel
 {
     Q_OBJECT
@@ -19,6 +20,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void fitToScreen();

@@ -21,6 +21,8 @@ public:
     QStringList texts;
     // Whether any other window was on screen while a message was up.
     bool otherWindowShown = false;
+    // Whether any message came without a window icon, as the window's own.
+    bool iconMissing = false;
 
 private:
     void answer()
@@ -29,6 +31,8 @@ private:
         if (!box)
             return;
         texts.append(box->text());
+        if (box->windowIcon().isNull())
+            iconMissing = true;
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (w != box && w->isVisible())
                 otherWindowShown = true;

@@ -1,10 +1,13 @@
 // What the program reads from the user and writes back as text: the line's character set, the
 // number renderings of a byte, the port options and the port names.
 #include "testbytes.h"
+#include "link/linkmessages.h"
 #include "link/linksettings.h"
 #include "link/linktext.h"
 #include "link/portnames.h"
+#include "link/seriallink.h"
 #include "toolkit/renderings.h"
+#include "window/portoptions.h"
 
 #include <QLocale>
 #include <QTest>
@@ -55,6 +58,8 @@ private slots:
     void stopBits();
     void parity_data();
     void parity();
+    void messages_data();
+    void messages();
 
     void portFromText_data();
     void portFromText();
@@ -298,6 +303,41 @@ void TestText::parity()
     QFETCH(QSerialPort::Parity, parity);
     const std::optional<QSerialPort::Parity> expected = valid ? std::optional(parity) : std::nullopt;
     QCOMPARE(LinkSettingsText::parity(text), expected);
+}
+
+void TestText::messages_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("saying");
+    // What the message must not say: a wrong number agreement, or the other system's device.
+    QTest::addColumn<QString>("avoided");
+
+    QTest::newRow("one byte lost") << LinkMessages::bytesLost(1, 65536)
+                                   << "Se perdió 1 byte recibido: llegó" << "1 bytes";
+    QTest::newRow("bytes lost") << LinkMessages::bytesLost(1000, 65536)
+                                << "Se perdieron 1000 bytes recibidos: llegaron" << "1000 byte ";
+    QTest::newRow("one stop bit") << LinkMessages::stopBitsSetting(QSerialPort::OneStop)
+                                  << "1 bit de parada" << "bits";
+    QTest::newRow("two stop bits") << LinkMessages::stopBitsSetting(QSerialPort::TwoStop)
+                                   << "2 bits de parada" << "bit de";
+    SerialLink link;
+    PortOptions options(link);
+    const QString noPort = options.apply(PortOptionsPanel::Option::Port, QStringLiteral("puerto"))
+                               .value_or(QString());
+#ifdef Q_OS_WIN
+    QTest::newRow("example of a device") << noPort << "(por ejemplo COM5)" << "/dev/";
+#else
+    QTest::newRow("example of a device") << noPort << "(por ejemplo /dev/ttyUSB0)" << "COM5";
+#endif
+}
+
+void TestText::messages()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, saying);
+    QFETCH(QString, avoided);
+    QVERIFY2(message.contains(saying), qPrintable(message));
+    QVERIFY2(!message.contains(avoided), qPrintable(message));
 }
 
 void TestText::portFromText_data()

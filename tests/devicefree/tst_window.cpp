@@ -56,6 +56,7 @@ private slots:
     void startsCentredWithFocusOnSalir();
     void spaceOnSalirEndsTheProgram();
     void tabWalksEveryField();
+    void focusOnThePictureShows();
     void openFailureEndsBeforeAnyWindow();
 };
 
@@ -227,6 +228,23 @@ void TestWindow::tabWalksEveryField()
     }
 }
 
+void TestWindow::focusOnThePictureShows()
+{
+    ShownWindow w;
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    QTRY_VERIFY2(QApplication::focusWidget() == w.button("Command1"), "waited for the focus on Salir");
+    auto *picture = w.form->findChild<QWidget *>("Picture1");
+    const QImage unfocused = picture->grab().toImage();
+
+    // The picture is the field before Salir in the Tab order.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTRY_VERIFY2(picture->hasFocus(), "waited for the focus on the picture");
+    QVERIFY2(picture->grab().toImage() != unfocused, "the focused picture looks as it did without the focus");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_VERIFY2(!picture->hasFocus(), "waited for the focus to leave the picture");
+    QCOMPARE(picture->grab().toImage(), unfocused);
+}
+
 void TestWindow::openFailureEndsBeforeAnyWindow()
 {
     qputenv("RECEPCION_COM1", kMissingDevice);
@@ -237,6 +255,7 @@ void TestWindow::openFailureEndsBeforeAnyWindow()
     for (const char *saying : {"Com 1", kMissingDevice, "no existe", "RECEPCION_COM1"})
         QVERIFY2(messages.texts.at(0).contains(QString::fromUtf8(saying)), qPrintable(messages.texts.at(0)));
     QVERIFY2(!messages.otherWindowShown, "no window is shown before the error");
+    QVERIFY2(!messages.iconMissing, "the message has the program's icon");
 }
 
 QTEST_MAIN(TestWindow)
