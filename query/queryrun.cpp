@@ -77,7 +77,9 @@ void QueryRun::start()
             return;
         }
     }
-    ask();
+    // From the event loop, so that bytes the device sent before the port was ours have been
+    // read first, and count as unasked rather than as the reply.
+    m_pause.start(0);
 }
 
 void QueryRun::stop(int status)
@@ -190,12 +192,12 @@ void QueryRun::reportUnasked(const QString &when)
     if (unasked.isEmpty() && lost == 0)
         return;
     const qint64 count = unasked.size() + lost;
-    QString message = (count == 1 ? tr("Llegó 1 byte sin petición %2, que no es respuesta de "
-                                       "ninguna consulta: %3.")
-                                  : tr("Llegaron %1 bytes sin petición %2, que no son respuesta "
-                                       "de ninguna consulta: %3."))
-                          .arg(count)
-                          .arg(when, Renderings::hexBytes(unasked));
+    QString message = count == 1
+        ? tr("Llegó 1 byte sin petición %1, que no es respuesta de ninguna consulta: %2.")
+              .arg(when, Renderings::hexBytes(unasked))
+        : tr("Llegaron %1 bytes sin petición %2, que no son respuesta de ninguna consulta: %3.")
+              .arg(count)
+              .arg(when, Renderings::hexBytes(unasked));
     if (lost > 0)
         message += QLatin1Char(' ') + tr("De ellos, %1 no cupieron en el búfer de recepción.").arg(lost);
     ConsoleOutput::write(stderr, QCoreApplication::translate("ErrorReport", "Aviso")
