@@ -60,6 +60,8 @@ Figures measureQuery(const QString &program, const QString &floor, const QString
     const std::string port = device.path().toStdString();
     Subject query {program.toStdString(), {"--consultar", "--puerto", port}, {}, 0};
     Subject least {floor.toStdString(), {port}, {}, 0};
+    // What the program's start costs alone: the same binary answering --version.
+    Subject start {program.toStdString(), {"--version"}, {}, 0};
     // One run of each first, unmeasured, so that neither pays for the files being read from disk.
     Subject warm = query;
     runOnce(warm);
@@ -69,6 +71,7 @@ Figures measureQuery(const QString &program, const QString &floor, const QString
     for (int i = 0; i < runs; ++i) {
         runOnce(i % 2 ? least : query);
         runOnce(i % 2 ? query : least);
+        runOnce(start);
     }
     if (query.failed || least.failed || query.wallMs.empty() || least.wallMs.empty()) {
         return {failedFigure(name, QStringLiteral("%1 query runs and %2 floor runs did not answer")
@@ -78,9 +81,21 @@ Figures measureQuery(const QString &program, const QString &floor, const QString
     const double ours = median(query.wallMs);
     const double theirs = median(least.wallMs);
     const double ratio = ours / theirs;
-    return {{name,
-             QStringLiteral("%1 ms vs %2 ms = %3× (middle half %4 vs %5 ms)")
-                 .arg(grouped(ours, 1), grouped(theirs, 1), grouped(ratio, 2), range(query.wallMs),
-                      range(least.wallMs)),
-             QStringLiteral("≤ %1×").arg(grouped(kGoal, 1)), Figure::judge(ratio <= kGoal)}};
+    Figures figures {{name,
+                       QStringLiteral("%1 ms vs %2 ms = %3× (middle half %4 vs %5 ms)")
+                           .arg(grouped(ours, 1), grouped(theirs, 1), grouped(ratio, 2),
+                                range(query.wallMs), range(least.wallMs)),
+                       QStringLiteral("≤ %1×").arg(grouped(kGoal, 1)), Figure::judge(ratio <= kGoal)}};
+    if (start.failed || start.wallMs.empty()) {
+        figures.append(failedFigure(QStringLiteral("The program's start alone"),
+                                    QStringLiteral("--version did not run")));
+    } else {
+        const double started = median(start.wallMs);
+        figures.append({QStringLiteral("The program's start alone, `recepcion-serial --version` from exec to exit "
+                                       "(median of %1); the query less it")
+                            .arg(runs),
+                        QStringLiteral("%1 ms; %2 ms").arg(grouped(started, 1), grouped(ours - started, 1)),
+                        QStringLiteral("—"), Figure::Met::NoGoal});
+    }
+    return figures;
 }
