@@ -42,12 +42,13 @@ QueryRun::QueryRun(const QuerySettings &settings, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
 {
-    for (QTimer *timer : {&m_wait, &m_gap, &m_pause}) {
+    for (QTimer *timer : {&m_wait, &m_gap, &m_replyLimit, &m_pause}) {
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);
     }
     connect(&m_wait, &QTimer::timeout, this, &QueryRun::waitEnded);
     connect(&m_gap, &QTimer::timeout, this, &QueryRun::replyEnded);
+    connect(&m_replyLimit, &QTimer::timeout, this, &QueryRun::replyEnded);
     connect(&m_pause, &QTimer::timeout, this, &QueryRun::ask);
     connect(&m_link, &SerialLink::received, this, &QueryRun::arrived);
     connect(&m_link, &SerialLink::lineFailed, this, &QueryRun::lineFailed);
@@ -113,12 +114,20 @@ void QueryRun::arrived()
         m_gathering = true;
         m_firstByteMs = double(m_sinceRequest.nsecsElapsed()) / 1e6;
         m_wait.stop();
+        m_replyLimit.start(m_settings.wait);
+    }
+    // A full receive buffer ends the reply too: what came beyond it is counted as lost.
+    if (m_link.inBufferCount() >= SerialLink::kReceiveCapacity) {
+        replyEnded();
+        return;
     }
     m_gap.start(std::chrono::ceil<std::chrono::milliseconds>(replyGap(m_link.settings())));
 }
 
 void QueryRun::replyEnded()
 {
+    m_gap.stop();
+    m_replyLimit.stop();
     m_asking = false;
     m_gathering = false;
     report(m_link.input());
@@ -215,6 +224,7 @@ void QueryRun::end(int status)
     m_ended = true;
     m_wait.stop();
     m_gap.stop();
+    m_replyLimit.stop();
     m_pause.stop();
     m_link.setPortOpen(false);
     QMetaObject::invokeMethod(

@@ -51,6 +51,9 @@ private:
     SerialLink m_link;
     QTimer m_wait;
     QTimer m_gap;
+    // A device that never pauses would make a reply without end: it ends at the latest this
+    // long after its first byte, as long as the wait for it.
+    QTimer m_replyLimit;
     QTimer m_pause;
     QElapsedTimer m_sinceRequest;
     int m_exchange = 0;

@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFile>
 #include <QJsonArray>
@@ -87,6 +88,7 @@ private slots:
     void refusals();
     void missingDevice();
     void unaskedBytesBetweenExchanges();
+    void replyWithoutPauseEndsAtTheWait();
     void jsonReadsBack();
     void signalEndsTheWait();
 
@@ -302,6 +304,20 @@ void TestQuery::unaskedBytesBetweenExchanges()
     QVERIFY2(all.startsWith(shown), qPrintable(QStringLiteral("sent %1\nshown %2").arg(all, shown)));
     QVERIFY2(all.mid(shown.size()).remove(QStringLiteral(" 55")).isEmpty(),
              qPrintable(QStringLiteral("sent %1\nshown %2").arg(all, shown)));
+}
+
+void TestQuery::replyWithoutPauseEndsAtTheWait()
+{
+    // A byte every 5 ms never leaves the 20 ms a reply ends with: the reply ends once it has
+    // lasted as long as the wait.
+    Simulator simulator;
+    QVERIFY(startDevice(simulator, "endless", {"--unasked", "55", "--unasked-every", "5"}));
+    QElapsedTimer clock;
+    clock.start();
+    const Run run = query({"--espera", "300"}, m_dir.filePath("endless"));
+    QVERIFY2(run.status == 0, qPrintable(QStringLiteral("status %1, stderr: %2").arg(run.status).arg(run.err)));
+    QVERIFY2(field(run.out, "Bytes").contains("41 42"), qPrintable(run.out));
+    QVERIFY2(clock.elapsed() < 10000, "the query ended although the device never paused");
 }
 
 void TestQuery::jsonReadsBack()
