@@ -228,7 +228,8 @@ void TestQuery::refusals_data()
                             << "«rara» no es una paridad. Elija «ninguna», «par» o «impar».";
     QTest::newRow("data bits") << QStringList{"--datos", "9"} << "«9» no es un número de bits de datos";
     QTest::newRow("stop bits") << QStringList{"--parada", "3"} << "«3» no es un número de bits de parada";
-    QTest::newRow("port") << QStringList{"--puerto", "puerto"} << "«puerto» no nombra ningún puerto";
+    // A name that is no number and no path would have the system's serial devices listed, which
+    // on some kernels opens them; port 0 is refused without that.
     QTest::newRow("port 0") << QStringList{"--puerto", "Com 0"} << "«Com 0» no nombra ningún puerto";
     QTest::newRow("wait of 0 ms") << QStringList{"--espera", "0"} << "«0» no es una espera";
     QTest::newRow("times") << QStringList{"--veces", "-1"} << "«-1» no es un número de veces";
