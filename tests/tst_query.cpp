@@ -168,6 +168,10 @@ void TestQuery::exchange_data()
     QTest::newRow("pieces farther apart than a reply's gap")
         << QStringList{"--reply", "48 6F 6C 61", "--pieces", "2", "--gap", "400"} << QStringList()
         << 0 << QByteArray("Ho") << QString();
+    // At 1200 bit/s ten characters take 83 ms, so pieces 50 ms apart make one reply.
+    QTest::newRow("pieces at a slow line's speed")
+        << QStringList{"--reply", "48 6F 6C 61", "--pieces", "2", "--gap", "50"}
+        << QStringList{"--velocidad", "1200"} << 0 << QByteArray("Hola") << QString();
     QTest::newRow("a late reply within the wait")
         << QStringList{"--delay", "300"} << QStringList{"--espera", "1000"} << 0 << QByteArray("AB")
         << QString();
