@@ -73,7 +73,11 @@ void QueryRun::start()
     }
     if (m_settings.line != m_link.settings()) {
         if (const std::optional<QString> cause = m_link.applySettings(m_settings.line)) {
-            warn(LinkMessages::settingRefused(m_link.port(), settingsText(m_settings.line), *cause));
+            // The panel's sentence, less its last line: here the port does not stay open.
+            const QString refused =
+                LinkMessages::settingRefused(m_link.port(), settingsText(m_settings.line), *cause);
+            warn(refused.section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n')
+                 + tr("No se hizo ninguna consulta."));
             end(kLineFault);
             return;
         }
