@@ -23,11 +23,10 @@ public:
     QLineEdit *octalField() const { return m_octal; }
     QLineEdit *asciiField() const { return m_ascii; }
 
+private:
     // The Ascii field's tooltip and accessible description for its text: the bytes it stands
     // for, with their count.
     static QString bytesDescription(const QByteArray &bytes);
-
-private:
     void describeAscii(const QString &text);
     void showAsciiMenu(const QPoint &position);
     QLineEdit *addRow(const char *labelName, const QString &caption, const char *fieldName,
