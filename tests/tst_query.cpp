@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -363,6 +364,11 @@ void TestQuery::signalEndsTheWait()
     const QString link = m_dir.filePath("signal");
     const QString lock = QStringLiteral("/run/lock/LCK..") + QString(link).replace(u'/', u'_');
     QProcess program;
+    // Should a check fail first, the query still ends as asked, so that its lock goes with it.
+    const auto ending = qScopeGuard([&program] {
+        program.terminate();
+        program.waitForFinished(5000);
+    });
     program.start(m_program, {"--consultar", "--puerto", link, "--espera", "60000"});
     QVERIFY(program.waitForStarted());
     QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(lock) || QFile::exists("/var/lock/" + QFileInfo(lock).fileName()),
