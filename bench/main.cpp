@@ -5,6 +5,7 @@
 #include "exchangefigures.h"
 #include "floodfigure.h"
 #include "pressesfigure.h"
+#include "queryfigure.h"
 #include "report.h"
 #include "startupfigure.h"
 #include "waitcpufigure.h"
@@ -27,13 +28,14 @@ struct Counts
     int startupRuns;
     qint64 floodBytes;
     int heldPresses;
+    int queryRuns;
 };
 
 // The first two or three hundred exchanges after an idle spell run slower on the machines seen so
 // far (about 100 us rather than 60, whatever the replies' characters), so even a quick run keeps
 // the full count of latency samples; it costs well under a second.
-constexpr Counts kFull {1000, 10000, 20, 10'000'000, 10'000};
-constexpr Counts kQuick {1000, 2000, 3, 10'000'000, 10'000};
+constexpr Counts kFull {1000, 10000, 20, 10'000'000, 10'000, 50};
+constexpr Counts kQuick {1000, 2000, 3, 10'000'000, 10'000, 5};
 constexpr std::chrono::seconds kWait(5);
 
 struct Measure
@@ -63,7 +65,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption quick(QStringLiteral("quick"), QStringLiteral("Fewer runs, for a smoke run."));
     const QCommandLineOption only(QStringLiteral("only"),
                                   QStringLiteral("Only these figures, comma-separated: "
-                                                 "wait-cpu, latency, throughput, startup, flood, presses."),
+                                                 "wait-cpu, latency, throughput, startup, flood, presses, query."),
                                   QStringLiteral("names"));
     const QCommandLineOption program(QStringLiteral("program"), QStringLiteral("The program to start."),
                                      QStringLiteral("path"), QStringLiteral(RECEPCION_PROGRAM));
@@ -75,7 +77,10 @@ int main(int argc, char *argv[])
                                             QStringLiteral("path"), QStringLiteral(RECEPCION_CONTROLS_WINDOW));
     const QCommandLineOption simulator(QStringLiteral("simulator"), QStringLiteral("The device simulator."),
                                        QStringLiteral("path"), QStringLiteral(RECEPCION_SIMULATOR));
-    parser.addOptions({quick, only, program, emptyWindow, controlsWindow, simulator});
+    const QCommandLineOption queryFloor(QStringLiteral("query-floor"),
+                                        QStringLiteral("The minimal program to compare one query with."),
+                                        QStringLiteral("path"), QStringLiteral(RECEPCION_QUERY_FLOOR));
+    parser.addOptions({quick, only, program, emptyWindow, controlsWindow, simulator, queryFloor});
     parser.process(app);
 
     const Counts counts = parser.isSet(quick) ? kQuick : kFull;
@@ -88,6 +93,10 @@ int main(int argc, char *argv[])
         {QStringLiteral("startup"), [&] { return measureStartup(startup, counts.startupRuns); }},
         {QStringLiteral("flood"), [&] { return measureFlood(counts.floodBytes); }},
         {QStringLiteral("presses"), [&] { return measureHeldPresses(counts.heldPresses); }},
+        {QStringLiteral("query"), [&] {
+             return measureQuery(parser.value(program), parser.value(queryFloor), parser.value(simulator),
+                                 counts.queryRuns);
+         }},
     };
 
     QStringList chosen = parser.value(only).split(QLatin1Char(','), Qt::SkipEmptyParts);

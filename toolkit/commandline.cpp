@@ -115,6 +115,11 @@ QString CommandLine::helpText() const
                                "     o SIGHUP.\n");
 #endif
     return m_parser.helpText() + QLatin1Char('\n')
+        + tr("Consulta sin ventana, para scripts:\n"
+             "  %1 --consultar [opciones]\n"
+             "  Hace la consulta de Recibir y termina; --consultar --help da sus opciones.\n"
+             "\n")
+              .arg(QCoreApplication::applicationName())
         + tr("También acepta las opciones estándar de Qt, como -platform, -style o -reverse.\n"
              "\n"
              "Variables de entorno:\n"

@@ -22,6 +22,11 @@ QString binary(quint8 value)
     return QString::number(uint(value), 2).rightJustified(8, QLatin1Char('0'));
 }
 
+QString hexBytes(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
 std::optional<quint8> fromDecimal(const QString &text)
 {
     bool ok = false;

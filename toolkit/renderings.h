@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -12,6 +13,9 @@ QString decimal(quint8 value);
 QString hexadecimal(quint8 value);
 QString octal(quint8 value);
 QString binary(quint8 value);
+
+// Every byte in upper-case hexadecimal, two digits each, one space apart: "41 42".
+QString hexBytes(const QByteArray &bytes);
 
 // The byte that a decimal field holds, or nothing when its text is not a number from 0 to 255.
 std::optional<quint8> fromDecimal(const QString &text);

@@ -3,6 +3,7 @@
 #include "link/linkmessages.h"
 #include "link/portnames.h"
 #include "link/seriallink.h"
+#include "link/settingproblems.h"
 
 using Option = PortOptionsPanel::Option;
 
@@ -53,10 +54,8 @@ std::optional<QString> PortOptions::applyPort(const QString &text)
 {
     const std::optional<PortId> port = PortNames::fromText(text);
     if (!port) {
-        return tr("«%1» no nombra ningún puerto. Escriba «Com» y un número desde 1 (por ejemplo "
-                  "«Com 2»), o el nombre de un dispositivo (por ejemplo %2).\n"
-                  "El puerto sigue siendo %3.")
-            .arg(text.trimmed(), LinkMessages::deviceExample(), m_link.port().name);
+        return SettingProblems::notAPort(text.trimmed()) + QLatin1Char('\n')
+            + tr("El puerto sigue siendo %1.").arg(m_link.port().name);
     }
     return switchTo(*port);
 }
@@ -80,9 +79,7 @@ std::optional<QString> PortOptions::applySetting(Option option, const QString &t
             settings.baudRate = *v;
             setting = tr("la velocidad de %1 bit/s").arg(*v);
         } else {
-            unusable = tr("«%1» no es una velocidad. Escriba un número entero de bits por segundo, "
-                          "por ejemplo 9600 o 115200.")
-                           .arg(value);
+            unusable = SettingProblems::notASpeed(value);
         }
         break;
     case Option::Parity:
@@ -90,9 +87,8 @@ std::optional<QString> PortOptions::applySetting(Option option, const QString &t
             settings.parity = *v;
             setting = tr("la paridad «%1»").arg(value);
         } else {
-            unusable = tr("«%1» no es una paridad. Elija «Sin Paridad», «Paridad Par» o "
-                          "«Paridad Impar».")
-                           .arg(value);
+            unusable = SettingProblems::notAParity(
+                value, tr("«Sin Paridad», «Paridad Par» o «Paridad Impar»"));
         }
         break;
     case Option::DataBits:
@@ -100,9 +96,7 @@ std::optional<QString> PortOptions::applySetting(Option option, const QString &t
             settings.dataBits = *v;
             setting = tr("%1 bits de datos").arg(int(*v));
         } else {
-            unusable = tr("«%1» no es un número de bits de datos. Escriba de 5 a 8, por ejemplo "
-                          "«8 Datos».")
-                           .arg(value);
+            unusable = SettingProblems::notDataBits(value);
         }
         break;
     case Option::StopBits:
@@ -110,9 +104,7 @@ std::optional<QString> PortOptions::applySetting(Option option, const QString &t
             settings.stopBits = *v;
             setting = LinkMessages::stopBitsSetting(*v);
         } else {
-            unusable = tr("«%1» no es un número de bits de parada. Escriba 1 o 2, por ejemplo "
-                          "«1 Bit».")
-                           .arg(value);
+            unusable = SettingProblems::notStopBits(value);
         }
         break;
     case Option::Port:

@@ -4,9 +4,14 @@
 #include "toolkit/renderings.h"
 #include "toolkit/twips.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -16,6 +21,8 @@ constexpr int kLabelHeight = 255;
 constexpr int kFieldLeft = 1200;
 constexpr int kFieldWidth = 855;
 constexpr int kFieldHeight = 285;
+// A tooltip shows this many of a reply's bytes; the count says how many there are.
+constexpr qsizetype kDescribedBytes = 32;
 
 } // namespace
 
@@ -29,6 +36,55 @@ ReceivePanel::ReceivePanel(QWidget *parent)
     m_binary = addRow("Label3", tr("Binario"), "Text3", 615, 960);
     m_octal = addRow("Label4", tr("Octal"), "Text4", 615, 1320);
     m_ascii = addRow("Label10", tr("Ascii"), "Text5", 615, 1680);
+    // Control bytes show as nothing in the field; its tooltip and its menu give every byte.
+    connect(m_ascii, &QLineEdit::textChanged, this, &ReceivePanel::describeAscii);
+    m_ascii->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_ascii, &QLineEdit::customContextMenuRequested, this, &ReceivePanel::showAsciiMenu);
+}
+
+QString ReceivePanel::bytesDescription(const QByteArray &bytes)
+{
+    const QString count = bytes.size() == 1 ? tr("1 byte") : tr("%1 bytes").arg(bytes.size());
+    QString listed = Renderings::hexBytes(bytes.first(std::min(bytes.size(), kDescribedBytes)));
+    if (bytes.size() > kDescribedBytes)
+        listed += QStringLiteral(" …");
+    return count + QLatin1String(": ") + listed;
+}
+
+void ReceivePanel::describeAscii(const QString &text)
+{
+    // Every character of a reply stands for one byte; text typed into the field may not.
+    const std::optional<QByteArray> bytes = LinkText::toBytes(text);
+    const QString description = bytes && !bytes->isEmpty() ? bytesDescription(*bytes) : QString();
+    m_ascii->setToolTip(description);
+    m_ascii->setAccessibleDescription(description);
+}
+
+void ReceivePanel::showAsciiMenu(const QPoint &position)
+{
+    QMenu *menu = m_ascii->createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    auto *copyHex = new QAction(tr("Copiar como hexadecimal"), menu);
+    copyHex->setObjectName(QStringLiteral("copy-hexadecimal"));
+    const std::optional<QByteArray> bytes = LinkText::toBytes(m_ascii->text());
+    copyHex->setEnabled(bytes && !bytes->isEmpty());
+    if (bytes) {
+        connect(copyHex, &QAction::triggered, this, [hex = Renderings::hexBytes(*bytes)] {
+            QGuiApplication::clipboard()->setText(hex);
+        });
+    }
+    // Beside Qt's own "Copiar": named so since Qt 6.5, known by its caption before.
+    const QList<QAction *> actions = menu->actions();
+    const QString qtCopy = QCoreApplication::translate("QLineEdit", "&Copy");
+    const auto copy = std::find_if(actions.cbegin(), actions.cend(), [&qtCopy](const QAction *action) {
+        return action->objectName() == QLatin1String("edit-copy")
+            || action->text().section(QLatin1Char('\t'), 0, 0) == qtCopy;
+    });
+    if (copy != actions.cend() && copy + 1 != actions.cend())
+        menu->insertAction(*(copy + 1), copyHex);
+    else
+        menu->addAction(copyHex);
+    menu->popup(m_ascii->mapToGlobal(position));
 }
 
 QLineEdit *ReceivePanel::addRow(const char *labelName, const QString &caption,

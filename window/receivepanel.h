@@ -24,6 +24,11 @@ public:
     QLineEdit *asciiField() const { return m_ascii; }
 
 private:
+    // The Ascii field's tooltip and accessible description for its text: the bytes it stands
+    // for, with their count.
+    static QString bytesDescription(const QByteArray &bytes);
+    void describeAscii(const QString &text);
+    void showAsciiMenu(const QPoint &position);
     QLineEdit *addRow(const char *labelName, const QString &caption, const char *fieldName,
                       int labelWidth, int top);
 

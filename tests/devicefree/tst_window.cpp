@@ -2,17 +2,22 @@
 // Nothing here needs a device: the window is shown without opening its line, and the start-up
 // failure is that of a device that does not exist.
 #include "messagecatcher.h"
+#include "testbytes.h"
 #include "toolkit/captionfit.h"
 #include "toolkit/eventpump.h"
 #include "toolkit/twips.h"
 #include "window/mainwindow.h"
 #include "window/program.h"
+#include "window/receivepanel.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -58,6 +63,9 @@ private slots:
     void tabWalksEveryField();
     void focusOnThePictureShows();
     void openFailureEndsBeforeAnyWindow();
+    void asciiFieldDescribesItsBytes_data();
+    void asciiFieldDescribesItsBytes();
+    void asciiMenuCopiesTheBytesInHexadecimal();
 };
 
 void TestWindow::controlsStandAtTheirPlaces_data()
@@ -256,6 +264,79 @@ void TestWindow::openFailureEndsBeforeAnyWindow()
         QVERIFY2(messages.texts.at(0).contains(QString::fromUtf8(saying)), qPrintable(messages.texts.at(0)));
     QVERIFY2(!messages.otherWindowShown, "no window is shown before the error");
     QVERIFY2(!messages.iconMissing, "the message has the program's icon");
+}
+
+void TestWindow::asciiFieldDescribesItsBytes_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("description");
+
+    QByteArray longReply;
+    for (int i = 0; i < 300; ++i)
+        longReply.append(char(i));
+    QTest::newRow("worked example") << QByteArray("AB") << "2 bytes: 41 42";
+    QTest::newRow("one NUL byte") << QByteArray(1, '\0') << "1 byte: 00";
+    QTest::newRow("control bytes that show as nothing")
+        << QByteArray("A\x01\x7F\x81\r\nB") << "7 bytes: 41 01 7F 81 0D 0A 42";
+    QTest::newRow("long reply, shortened with its count")
+        << longReply
+        << "300 bytes: 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 15 16 17 18 "
+           "19 1A 1B 1C 1D 1E 1F …";
+}
+
+void TestWindow::asciiFieldDescribesItsBytes()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, description);
+    ShownWindow w;
+    auto *panel = w.form->findChild<ReceivePanel *>();
+    QVERIFY(panel);
+    QLineEdit *ascii = w.field("Text5");
+
+    panel->showReply(reply);
+    QCOMPARE(ascii->toolTip(), description);
+    QCOMPARE(ascii->accessibleDescription(), description);
+    QCOMPARE(ascii->text().size(), reply.size());
+    // Typed text is described as the bytes it would be; emptied, the field describes nothing.
+    ascii->setText(QStringLiteral("ñ"));
+    QCOMPARE(ascii->toolTip(), QStringLiteral("1 byte: F1"));
+    ascii->clear();
+    QVERIFY2(ascii->toolTip().isEmpty() && ascii->accessibleDescription().isEmpty(),
+             qPrintable(ascii->toolTip()));
+}
+
+void TestWindow::asciiMenuCopiesTheBytesInHexadecimal()
+{
+    ShownWindow w;
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    auto *panel = w.form->findChild<ReceivePanel *>();
+    QVERIFY(panel);
+    QLineEdit *ascii = w.field("Text5");
+    panel->showReply(allBytes());
+    QGuiApplication::clipboard()->clear();
+
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), ascii->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(ascii, &event);
+    QTRY_VERIFY2(qobject_cast<QMenu *>(QApplication::activePopupWidget()),
+                 "waited for the Ascii field's context menu");
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    const QList<QAction *> actions = menu->actions();
+    qsizetype copy = -1;
+    qsizetype copyHex = -1;
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        if (actions[i]->text().section(QLatin1Char('\t'), 0, 0)
+            == QCoreApplication::translate("QLineEdit", "&Copy"))
+            copy = i;
+        if (actions[i]->text() == QLatin1String("Copiar como hexadecimal"))
+            copyHex = i;
+    }
+    QVERIFY2(copy >= 0, "Qt's own Copy entry is still there");
+    QCOMPARE(copyHex, copy + 1);
+    QVERIFY(actions[copyHex]->isEnabled());
+
+    actions[copyHex]->trigger();
+    menu->close();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(allBytes().toHex(' ').toUpper()));
 }
 
 QTEST_MAIN(TestWindow)

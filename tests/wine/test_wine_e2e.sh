@@ -9,6 +9,9 @@
 #   3. The installer, run silently, installs for every user with a Start menu entry and an entry
 #      among the installed programs; the installed copy starts and ends; the silent uninstaller
 #      leaves nothing behind.
+#   4. The query mode of the ZIP copy, with no display at all: a bad value is refused in one
+#      UTF-8 line with status 2; on a silent COM1 the request goes out and the wait for the reply
+#      ends with status 3.
 # Everything runs in private namespaces in which the machine's serial ports are covered; COM1 is
 # mapped explicitly in each scenario (winelib.sh).
 # Environment (set by ctest): RECEPCION_PACKAGES, the packages' path less .zip/.exe, and
@@ -194,6 +197,39 @@ missing_com1() {
     check_nothing_left "$what"
 }
 
+# query_run NAME ARGS...: the ZIP copy's query mode with no display, output in $work/NAME.*;
+# sets $status.
+query_run() {
+    local name=$1
+    shift
+    status=0
+    env -u DISPLAY -u RECEPCION_COM1 timeout 120 wine "$work/unpacked/$FOLDER/recepcion-serial.exe" \
+        --consultar "$@" >"$work/$name.out" 2>"$work/$name.err" </dev/null || status=$?
+}
+
+query_mode() {
+    local what="query mode"
+    query_run query-refused --velocidad rápida
+    local err
+    err=$(grep -v -e '^[0-9a-f]*:fixme:' -e '^wine: ' "$work/query-refused.err")
+    if [[ $status == 2 && $err == "recepcion-serial: «rápida» no es una velocidad."* \
+        && $(wc -l <<<"$err") == 1 && ! -s $work/query-refused.out ]]; then
+        pass "$what: a bad speed is refused in one UTF-8 line, status 2"
+    else
+        fail "$what: status $status (expected 2), stderr: $err"
+    fi
+    start_simulator com1-query --silent || return
+    map_com 1 "$work/com1-query" || { fail "$what: could not map COM1"; return; }
+    query_run query-silent --espera 500
+    err=$(grep -v -e '^[0-9a-f]*:fixme:' -e '^wine: ' "$work/query-silent.err")
+    if [[ $status == 3 && $err == *"La consulta 1 de 1 no tuvo respuesta"* ]] \
+        && wait_for 10 received_is "$work/com1-query.log" "FE 18"; then
+        pass "$what: on a silent COM1 the request FE 18 goes out and the wait ends with status 3"
+    else
+        fail "$what: status $status (expected 3), line '$(received "$work/com1-query.log")', stderr: $err"
+    fi
+}
+
 installer() {
     local what="installer"
     local program_files=$WINEPREFIX/drive_c/Program\ Files
@@ -259,7 +295,7 @@ fi
 echo "X server at $display, files in $work"
 new_prefix "$work/prefix" || { fail "no Wine prefix"; finish; }
 
-for scenario in zip_copy_on_com1 missing_com1 installer; do
+for scenario in zip_copy_on_com1 missing_com1 installer query_mode; do
     program_pid=
     simulator_pid=
     "$scenario"

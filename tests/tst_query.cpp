@@ -1,0 +1,394 @@
+// The query mode as a script meets it: the built program, run with --consultar against the
+// device simulator, its output, its standard error and its exit status.
+#include "link/linktext.h"
+#include "testbytes.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+QString hexOf(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+// The Ascii line read back into bytes: \xNN is a byte, \\ a backslash, anything else one
+// character of Windows-1252.
+std::optional<QByteArray> unescaped(const QString &ascii)
+{
+    QByteArray bytes;
+    for (qsizetype i = 0; i < ascii.size(); ++i) {
+        if (ascii[i] == u'\\' && ascii.mid(i, 2) == QLatin1String("\\\\")) {
+            bytes.append('\\');
+            ++i;
+        } else if (ascii[i] == u'\\' && ascii.mid(i + 1, 1) == QLatin1String("x")) {
+            bool ok = false;
+            bytes.append(char(ascii.mid(i + 2, 2).toUInt(&ok, 16)));
+            if (!ok)
+                return std::nullopt;
+            i += 3;
+        } else if (const std::optional<QByteArray> one = LinkText::toBytes(ascii.mid(i, 1))) {
+            bytes.append(*one);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return bytes;
+}
+
+// The value of the line "Name: value" in text.
+QString field(const QString &text, const QString &name)
+{
+    const QRegularExpression line(QStringLiteral("^%1: (.*)$").arg(name),
+                                  QRegularExpression::MultilineOption);
+    return line.match(text).captured(1);
+}
+
+// A simulated device that ends, as a device should, with the test that started it.
+struct Simulator : QProcess
+{
+    ~Simulator() override
+    {
+        terminate();
+        waitForFinished(5000);
+    }
+};
+
+struct Run
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+class TestQuery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void exchange_data();
+    void exchange();
+    void refusals_data();
+    void refusals();
+    void missingDevice();
+    void unaskedBytesBetweenExchanges();
+    void replyWithoutPauseEndsAtTheWait();
+    void jsonReadsBack();
+    void signalEndsTheWait();
+
+private:
+    // A simulated device with these options, its line at m_dir/NAME; false when it made none.
+    bool startDevice(Simulator &device, const QString &name, const QStringList &options);
+    Run query(const QStringList &arguments, const QString &port);
+
+    QString m_program;
+    QString m_simulator;
+    QTemporaryDir m_dir;
+};
+
+void TestQuery::initTestCase()
+{
+    m_program = qEnvironmentVariable("RECEPCION_PROGRAM");
+    m_simulator = qEnvironmentVariable("RECEPCION_SIMULATOR");
+    if (m_program.isEmpty() || m_simulator.isEmpty())
+        QSKIP("RECEPCION_PROGRAM and RECEPCION_SIMULATOR name no program; run this test through ctest");
+    QVERIFY(m_dir.isValid());
+}
+
+bool TestQuery::startDevice(Simulator &device, const QString &name, const QStringList &options)
+{
+    const QString link = m_dir.filePath(name);
+    device.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    device.start(m_simulator, QStringList{"--link", link, "--log", link + ".log"} + options);
+    if (!device.waitForStarted())
+        return false;
+    // The simulator names its line once the line is there.
+    QDeadlineTimer deadline(10000);
+    while (!device.canReadLine() && !deadline.hasExpired())
+        device.waitForReadyRead(int(deadline.remainingTime()));
+    return device.canReadLine();
+}
+
+Run TestQuery::query(const QStringList &arguments, const QString &port)
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Port 1 is the device of the test; no display is there to be used.
+    environment.insert(QStringLiteral("RECEPCION_COM1"), port);
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    program.setProcessEnvironment(environment);
+    program.start(m_program, QStringList{"--consultar"} + arguments);
+    Run run;
+    if (!program.waitForStarted() || !program.waitForFinished(30000)) {
+        program.kill();
+        program.waitForFinished();
+        run.err = QStringLiteral("did not run to its end: ") + program.errorString();
+        return run;
+    }
+    run.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    run.out = QString::fromUtf8(program.readAllStandardOutput());
+    run.err = QString::fromUtf8(program.readAllStandardError());
+    return run;
+}
+
+void TestQuery::exchange_data()
+{
+    QTest::addColumn<QStringList>("device");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("saying");
+
+    const QString all = hexOf(allBytes());
+    QTest::newRow("worked example") << QStringList() << QStringList() << 0 << QByteArray("AB")
+                                    << QString();
+    QTest::newRow("all 256 bytes") << QStringList{"--reply", all} << QStringList() << 0
+                                   << allBytes() << QString();
+    QTest::newRow("a reply in pieces")
+        << QStringList{"--reply", "48 6F 6C 61", "--pieces", "4", "--gap", "3"} << QStringList()
+        << 0 << QByteArray("Hola") << QString();
+    QTest::newRow("pieces farther apart than a reply's gap")
+        << QStringList{"--reply", "48 6F 6C 61", "--pieces", "2", "--gap", "400"} << QStringList()
+        << 0 << QByteArray("Ho") << QString();
+    // At 1200 bit/s ten characters take 83 ms, so pieces 50 ms apart make one reply.
+    QTest::newRow("pieces at a slow line's speed")
+        << QStringList{"--reply", "48 6F 6C 61", "--pieces", "2", "--gap", "50"}
+        << QStringList{"--velocidad", "1200"} << 0 << QByteArray("Hola") << QString();
+    QTest::newRow("a late reply within the wait")
+        << QStringList{"--delay", "300"} << QStringList{"--espera", "1000"} << 0 << QByteArray("AB")
+        << QString();
+    QTest::newRow("settings the line takes")
+        << QStringList() << QStringList{"--velocidad", "19200", "--parada", "2"} << 0
+        << QByteArray("AB") << QString();
+    QTest::newRow("a silent device") << QStringList{"--silent"} << QStringList{"--espera", "300"}
+                                     << 3 << QByteArray() << "La consulta 1 de 1 no tuvo respuesta";
+    QTest::newRow("a device gone after its first reply")
+        << QStringList{"--close-after", "1"} << QStringList{"--veces", "2", "--intervalo", "200"}
+        << 1 << QByteArray("AB") << "Se perdió la comunicación";
+}
+
+void TestQuery::exchange()
+{
+    QFETCH(QStringList, device);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, saying);
+    Simulator simulator;
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+    QVERIFY2(startDevice(simulator, name, device), "the simulator named its line");
+
+    const Run run = query(arguments, m_dir.filePath(name));
+    QVERIFY2(run.status == status, qPrintable(QStringLiteral("status %1, stderr: %2").arg(run.status).arg(run.err)));
+    if (saying.isEmpty())
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    else
+        QVERIFY2(run.err.contains(saying), qPrintable(run.err));
+    if (reply.isEmpty()) {
+        QCOMPARE(run.out, QString());
+        return;
+    }
+    const auto first = quint8(reply.front());
+    QCOMPARE(field(run.out, "Decimal"), QString::number(first));
+    QCOMPARE(field(run.out, "Hexadecimal"), QString::number(first, 16).toUpper());
+    QCOMPARE(field(run.out, "Binario"), QString::number(first, 2).rightJustified(8, u'0'));
+    QCOMPARE(field(run.out, "Octal"), QString::number(first, 8));
+    QCOMPARE(field(run.out, "Bytes"), hexOf(reply));
+    QCOMPARE(unescaped(field(run.out, "Ascii")), std::optional<QByteArray>(reply));
+    QVERIFY2(QRegularExpression("^\\d+\\.\\d{3} ms$").match(field(run.out, "Tiempo")).hasMatch(),
+             qPrintable(run.out));
+    // Each request went out as the window sends it, and nothing else was sent.
+    QFile log(m_dir.filePath(name + ".log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY2(log.readAll().startsWith("rx: FE 18\n"), "the request FE 18 reached the device");
+}
+
+void TestQuery::refusals_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("saying");
+
+    QTest::newRow("speed") << QStringList{"--velocidad", "rápida"} << "«rápida» no es una velocidad";
+    QTest::newRow("speed zero") << QStringList{"--velocidad", "0"} << "«0» no es una velocidad";
+    QTest::newRow("parity") << QStringList{"--paridad", "rara"}
+                            << "«rara» no es una paridad. Elija «ninguna», «par» o «impar».";
+    QTest::newRow("data bits") << QStringList{"--datos", "9"} << "«9» no es un número de bits de datos";
+    QTest::newRow("stop bits") << QStringList{"--parada", "3"} << "«3» no es un número de bits de parada";
+    // A name that is no number and no path would have the system's serial devices listed, which
+    // on some kernels opens them; port 0 is refused without that.
+    QTest::newRow("port 0") << QStringList{"--puerto", "Com 0"} << "«Com 0» no nombra ningún puerto";
+    QTest::newRow("wait of 0 ms") << QStringList{"--espera", "0"} << "«0» no es una espera";
+    QTest::newRow("times") << QStringList{"--veces", "-1"} << "«-1» no es un número de veces";
+    QTest::newRow("interval") << QStringList{"--intervalo", "1.5"} << "«1.5» no es un intervalo";
+    QTest::newRow("a value missing") << QStringList{"--espera"} << "espera";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << "bogus";
+    QTest::newRow("an argument") << QStringList{"/dev/ttyUSB0"} << "«/dev/ttyUSB0»";
+}
+
+void TestQuery::refusals()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, saying);
+    // Refused before any port: the port named does not exist, and would say so otherwise.
+    const Run run = query(arguments, m_dir.filePath("no-device"));
+    QVERIFY2(run.status == 2, qPrintable(QStringLiteral("status %1, stderr: %2").arg(run.status).arg(run.err)));
+    QCOMPARE(run.out, QString());
+    QVERIFY2(run.err.startsWith("recepcion-serial: ") && run.err.contains(saying)
+                 && run.err.count(u'\n') == 1 && run.err.endsWith("--consultar --help» para ver las opciones.\n"),
+             qPrintable(run.err));
+}
+
+void TestQuery::missingDevice()
+{
+    const QString missing = m_dir.filePath("missing");
+    const Run run = query({}, missing);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QString());
+    for (const QString &saying : {QStringLiteral("No se pudo abrir el puerto Com 1"), missing,
+                                  QStringLiteral("no existe"), QStringLiteral("RECEPCION_COM1")})
+        QVERIFY2(run.err.contains(saying), qPrintable(run.err));
+}
+
+void TestQuery::unaskedBytesBetweenExchanges()
+{
+    // Once the query holds its port, the device talks unasked every 100 ms; the five exchanges
+    // are 250 ms apart, so bytes arrive between them, and some may fall into a reply. Wherever
+    // each lands, it is written once.
+    Simulator simulator;
+    QVERIFY(startDevice(simulator, "chatty", {"--unasked", "55", "--unasked-after", "500",
+                                              "--unasked-every", "100", "--sent",
+                                              m_dir.filePath("chatty.sent")}));
+    const int times = 5;
+    const Run run = query({"--veces", QString::number(times), "--intervalo", "250"}, m_dir.filePath("chatty"));
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+
+    const QStringList blocks = run.out.split(QStringLiteral("\n\n"));
+    QCOMPARE(blocks.size(), times);
+    QString written;
+    static const QRegularExpression unasked(QStringLiteral("sin petición antes de la consulta (\\d),[^:]*: ([0-9A-F ]+)\\."));
+    QRegularExpressionMatchIterator warnings = unasked.globalMatch(run.err);
+    QMap<int, QString> before;
+    while (warnings.hasNext()) {
+        const QRegularExpressionMatch match = warnings.next();
+        before[match.captured(1).toInt()] += match.captured(2);
+    }
+    QVERIFY2(before.size() >= 2,
+             qPrintable(QStringLiteral("unasked bytes were reported between exchanges: ") + run.err));
+    for (int i = 0; i < times; ++i) {
+        QVERIFY2(blocks[i].startsWith(QStringLiteral("Consulta: %1\n").arg(i + 1)), qPrintable(blocks[i]));
+        const QString bytes = field(blocks[i], "Bytes");
+        // A byte sent unasked just before the reply, or during it, is shown with the reply.
+        QVERIFY2(bytes.contains("41 42"), qPrintable(blocks[i]));
+        if (before.contains(i + 1))
+            written += before[i + 1] + u' ';
+        written += bytes + u' ';
+    }
+    // Every byte the device sent up to the last reply, once, in order.
+    QFile sent(m_dir.filePath("chatty.sent"));
+    QVERIFY(sent.open(QIODevice::ReadOnly));
+    const QString all = hexOf(sent.readAll());
+    const QString shown = written.simplified();
+    QVERIFY2(all.startsWith(shown), qPrintable(QStringLiteral("sent %1\nshown %2").arg(all, shown)));
+    QVERIFY2(all.mid(shown.size()).remove(QStringLiteral(" 55")).isEmpty(),
+             qPrintable(QStringLiteral("sent %1\nshown %2").arg(all, shown)));
+}
+
+void TestQuery::replyWithoutPauseEndsAtTheWait()
+{
+    // A byte every 5 ms never leaves the 20 ms a reply ends with: the reply ends once it has
+    // lasted as long as the wait.
+    Simulator simulator;
+    QVERIFY(startDevice(simulator, "endless", {"--unasked", "55", "--unasked-every", "5"}));
+    QElapsedTimer clock;
+    clock.start();
+    const Run run = query({"--espera", "300"}, m_dir.filePath("endless"));
+    QVERIFY2(run.status == 0, qPrintable(QStringLiteral("status %1, stderr: %2").arg(run.status).arg(run.err)));
+    QVERIFY2(field(run.out, "Bytes").contains("41 42"), qPrintable(run.out));
+    QVERIFY2(clock.elapsed() < 10000, "the query ended although the device never paused");
+}
+
+void TestQuery::jsonReadsBack()
+{
+    Simulator simulator;
+    QVERIFY(startDevice(simulator, "json", {"--reply", hexOf(allBytes())}));
+    const Run run = query({"--json", "--veces", "2"}, m_dir.filePath("json"));
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    for (int i = 0; i < lines.size(); ++i) {
+        QJsonParseError error;
+        const QJsonObject object = QJsonDocument::fromJson(lines[i].toUtf8(), &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        QCOMPARE(object.value("consulta").toInt(), i + 1);
+        QCOMPARE(object.value("respuesta").toBool(), true);
+        QCOMPARE(object.value("decimal").toInt(), 0);
+        QCOMPARE(object.value("hexadecimal").toString(), QStringLiteral("0"));
+        QCOMPARE(object.value("binario").toString(), QStringLiteral("00000000"));
+        QCOMPARE(object.value("octal").toString(), QStringLiteral("0"));
+        QCOMPARE(QByteArray::fromHex(object.value("bytes").toString().toLatin1()), allBytes());
+        QCOMPARE(LinkText::toBytes(object.value("ascii").toString()), std::optional(allBytes()));
+        QVERIFY(object.value("tiempo_ms").toDouble() > 0);
+    }
+
+    Simulator silent;
+    QVERIFY(startDevice(silent, "json-silent", {"--silent"}));
+    const Run unanswered = query({"--json", "--espera", "100"}, m_dir.filePath("json-silent"));
+    QCOMPARE(unanswered.status, 3);
+    QCOMPARE(QJsonDocument::fromJson(unanswered.out.toUtf8()).object(),
+             QJsonObject({{"consulta", 1}, {"respuesta", false}}));
+}
+
+void TestQuery::signalEndsTheWait()
+{
+    Simulator simulator;
+    QVERIFY(startDevice(simulator, "signal", {"--silent"}));
+    const QString link = m_dir.filePath("signal");
+    // The program opens the link as the pseudo-terminal it points to, and Qt names the lock
+    // after that.
+    const QString lock = QStringLiteral("/run/lock/LCK..")
+        + QFileInfo(link).canonicalFilePath().mid(int(qstrlen("/dev/"))).replace(u'/', u'_');
+    QProcess program;
+    // Should a check fail first, the query still ends as asked, so that its lock goes with it.
+    const auto ending = qScopeGuard([&program] {
+        program.terminate();
+        program.waitForFinished(5000);
+    });
+    program.start(m_program, {"--consultar", "--puerto", link, "--espera", "60000"});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(lock) || QFile::exists("/var/lock/" + QFileInfo(lock).fileName()),
+                              "waited for the query to hold its port", 10000);
+    // A core application only: no platform plugin (the window system's libraries come linked
+    // with Qt's GUI module, and stay unused).
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY2(!mapped.contains("/platforms/"),
+             "the query loaded no GUI platform");
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY2(program.waitForFinished(10000), "the query ended on SIGTERM");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 128 + SIGTERM);
+    QVERIFY2(!QFile::exists(lock), "the lock file went with the port");
+}
+
+QTEST_GUILESS_MAIN(TestQuery)
+#include "tst_query.moc"
