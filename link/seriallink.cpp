@@ -51,6 +51,30 @@ qint64 queuedInDriver(QSerialPort *port)
 #endif
 }
 
+// Raises DTR. A line without modem control (a pseudo-terminal, a virtual COM port, some USB
+// adapters) answers that it has no such control: that is no fault, it still carries data, and
+// the result is then true. Any other refusal gives the system's words.
+std::optional<QString> raiseDtr(QSerialPort *port)
+{
+#ifdef Q_OS_WIN
+    // Qt reports "not supported" as an unknown error here; the system's own code tells it.
+    if (::EscapeCommFunction(port->handle(), SETDTR))
+        return std::nullopt;
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION
+        || code == ERROR_INVALID_PARAMETER) {
+        return std::nullopt;
+    }
+    return qt_error_string(int(code));
+#else
+    if (port->setDataTerminalReady(true)
+        || port->error() == QSerialPort::UnsupportedOperationError) {
+        return std::nullopt;
+    }
+    return port->errorString();
+#endif
+}
+
 // How long count characters take on a line with these settings.
 std::chrono::milliseconds lineTime(qint64 count, const LinkSettings &settings)
 {
@@ -122,13 +146,10 @@ std::optional<QString> SerialLink::openPort(QSerialPort *port, const PortId &id)
             [this, port](QSerialPort::SerialPortError error) { handleError(port, error); });
     if (!port->open(QIODevice::ReadWrite))
         return LinkMessages::openFailed(id, port->error(), port->errorString());
-    // A line without modem control (a pseudo-terminal, some USB adapters) answers that it has no
-    // such control ("Inappropriate ioctl for device", Qt's UnsupportedOperationError); it still
-    // carries data, so that is no fault. Any other refusal is the adapter's or its driver's, and
-    // a device that waits for DTR would look silent: the user is told.
-    if (!port->setDataTerminalReady(true)
-        && port->error() != QSerialPort::UnsupportedOperationError) {
-        const QString message = LinkMessages::dtrRefused(id, port->errorString());
+    // A refusal other than "no modem control" is the adapter's or its driver's, and a device
+    // that waits for DTR would look silent: the user is told.
+    if (const std::optional<QString> refused = raiseDtr(port)) {
+        const QString message = LinkMessages::dtrRefused(id, *refused);
         QMetaObject::invokeMethod(
             this, [this, message] { emit notice(message); }, Qt::QueuedConnection);
     }

@@ -45,11 +45,13 @@ else
 fi
 
 binary=$prefix/bin/recepcion-serial
+module=$(find "$prefix/lib" -path '*/recepcion-serial/recepcion-window.so' 2>/dev/null | head -n 1)
 desktop=$prefix/share/applications/$app_id.desktop
 metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
 icons=$prefix/share/icons/hicolor
 expected=(
     "$binary"
+    "${module:-$prefix/lib/<arch>/recepcion-serial/recepcion-window.so}"
     "$desktop"
     "$metainfo"
     "$icons/16x16/apps/$app_id.png"
@@ -77,6 +79,28 @@ check "installs exactly the program, desktop entry, metainfo, icons and document
     diff "$tmp/expected" "$tmp/installed"
 
 check "the program is an executable" test -x "$binary"
+
+# The installed program finds its window where it was installed: with a port that cannot be
+# opened it gets as far as the window's own message, not the loader's. The message waits for its
+# Aceptar; an end signal answers it so, and the status stays the message's 1.
+# shellcheck disable=SC2317 # called through check
+reaches_the_window() {
+    local pid status=0 tries
+    RECEPCION_COM1=/dev/recepcion-no-such-device QT_QPA_PLATFORM=offscreen \
+        "$binary" 2>"$tmp/window.err" >/dev/null &
+    pid=$!
+    for ((tries = 0; tries < 200; tries++)); do
+        grep -q "No se pudo abrir el puerto Com 1" "$tmp/window.err" || ! kill -0 "$pid" 2>/dev/null \
+            && break
+        sleep 0.05
+    done
+    kill -TERM "$pid" 2>/dev/null
+    wait "$pid" || status=$?
+    cat "$tmp/window.err"
+    ((status == 1)) && grep -q "No se pudo abrir el puerto Com 1" "$tmp/window.err" \
+        && ! grep -q "no se pudo cargar la ventana" "$tmp/window.err"
+}
+check "the installed program loads its window from ${module#"$prefix"/}" reaches_the_window
 
 # file_reports PATH TEXT: `file` describes PATH with TEXT in it.
 # shellcheck disable=SC2317 # called through check

@@ -78,22 +78,25 @@ field_is Package recepcion-serial
 field_is Version 1.0.0
 field_is Section electronics
 
-# The packages that hold the Qt libraries the program links directly, by their names on this
-# system: each must be in Depends.
+# The packages that hold the Qt libraries that the program and its window module link directly,
+# by their names on this system: each must be in Depends.
 declare -A qt_packages=()
-qt_libraries=$(readelf -d "$RECEPCION_PROGRAM" | sed -n 's/.*Shared library: \[\(libQt6[^]]*\)\].*/\1/p')
-for library in $qt_libraries; do
-    path=$(ldd "$RECEPCION_PROGRAM" | awk -v lib="$library" '$1 == lib { print $3 }')
-    owner=
-    [[ $path ]] && owner=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null | head -n 1)
-    if [[ $owner ]]; then
-        qt_packages[$library]=${owner%%:*}
-    else
-        fail "$library ($path) belongs to no Debian package: build against Debian's Qt to test the package"
-    fi
+window_module=$(dirname "$RECEPCION_PROGRAM")/recepcion-window.so
+for binary in "$RECEPCION_PROGRAM" "$window_module"; do
+    qt_libraries=$(readelf -d "$binary" | sed -n 's/.*Shared library: \[\(libQt6[^]]*\)\].*/\1/p')
+    for library in $qt_libraries; do
+        path=$(ldd "$binary" | awk -v lib="$library" '$1 == lib { print $3 }')
+        owner=
+        [[ $path ]] && owner=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null | head -n 1)
+        if [[ $owner ]]; then
+            qt_packages[$library]=${owner%%:*}
+        else
+            fail "$library ($path) belongs to no Debian package: build against Debian's Qt to test the package"
+        fi
+    done
 done
 for library in libQt6Core.so.6 libQt6Widgets.so.6 libQt6SerialPort.so.6; do
-    [[ -v qt_packages[$library] ]] || fail "the program links $library"
+    [[ -v qt_packages[$library] ]] || fail "the program or its window links $library"
 done
 depends=$(field Depends)
 depends_on() {

@@ -406,7 +406,10 @@ void TestText::portOfTheVariable_data()
     QTest::newRow("a device") << QByteArray("/tmp/recepcion-com2") << "/tmp/recepcion-com2";
     QTest::newRow("blanks around") << QByteArray("  /tmp/recepcion-com2 \t") << "/tmp/recepcion-com2";
     // A script's RECEPCION_COM2=$DEVICE with DEVICE unset: no device, never port 2's default.
+    // Windows has no empty variables: setting one to nothing removes it.
+#ifndef Q_OS_WIN
     QTest::newRow("set but empty") << QByteArray("") << QString();
+#endif
     QTest::newRow("only blanks") << QByteArray("   ") << QString();
 }
 
