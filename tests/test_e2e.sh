@@ -154,7 +154,7 @@ receive_and_quit() {
 
 missing_device() {
     local what="missing device"
-    start_program missing /dev/recepcion-no-such-device
+    start_program missing /dev/recepcion-no-such-device-$$
     if ! find_window 20; then
         fail "$what: no message box within 20 s (stderr: $(cat "$work/missing.err"))"
         return

@@ -86,7 +86,7 @@ check "the program is an executable" test -x "$binary"
 # shellcheck disable=SC2317 # called through check
 reaches_the_window() {
     local pid status=0 tries
-    RECEPCION_COM1=/dev/recepcion-no-such-device QT_QPA_PLATFORM=offscreen \
+    RECEPCION_COM1=/dev/recepcion-no-such-device-$$ QT_QPA_PLATFORM=offscreen \
         "$binary" 2>"$tmp/window.err" >/dev/null &
     pid=$!
     for ((tries = 0; tries < 200; tries++)); do

@@ -30,7 +30,10 @@ namespace {
 // does, with an error other than "no modem lines"; 0 while no test asks for it.
 std::atomic<dev_t> g_dtrRefusedOn{0};
 
-const QString kMissingDevice = QStringLiteral("/dev/recepcion-no-such-device");
+// Named after this test program, so that tests running side by side never meet on its lock
+// file, which Qt takes before it finds that the device is missing.
+const QString kMissingDevice =
+    QStringLiteral("/dev/recepcion-no-such-device-%1").arg(QCoreApplication::applicationPid());
 
 PortId com1(const PtyDevice &device)
 {

@@ -272,7 +272,9 @@ void TestOptions::unusableChoiceLeavesTheLineWorking_data()
     QTest::newRow("three stop bits") << "Combo4" << "3" << "no es un número de bits de parada";
     QTest::newRow("parity unknown") << "Combo2" << "Par" << "no es una paridad";
     QTest::newRow("port by no name") << "Combo5" << "puerto" << "no nombra ningún puerto";
-    QTest::newRow("port that cannot be opened") << "Combo5" << "/dev/recepcion-no-such-device" << "no existe";
+    QTest::newRow("port that cannot be opened") << "Combo5"
+        << QStringLiteral("/dev/recepcion-no-such-device-%1").arg(QCoreApplication::applicationPid())
+        << "no existe";
 }
 
 void TestOptions::unusableChoiceLeavesTheLineWorking()

@@ -216,10 +216,16 @@ void TestQuery::exchange()
     QCOMPARE(unescaped(field(run.out, "Ascii")), std::optional<QByteArray>(reply));
     QVERIFY2(QRegularExpression("^\\d+\\.\\d{3} ms$").match(field(run.out, "Tiempo")).hasMatch(),
              qPrintable(run.out));
-    // Each request went out as the window sends it, and nothing else was sent.
+    // The request went out as the window sends it, and nothing else was sent. Its two writes
+    // may reach the device as one read or as two, so the log's lines are joined.
     QFile log(m_dir.filePath(name + ".log"));
     QVERIFY(log.open(QIODevice::ReadOnly));
-    QVERIFY2(log.readAll().startsWith("rx: FE 18\n"), "the request FE 18 reached the device");
+    QByteArray received;
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        if (line.startsWith("rx: "))
+            received += QByteArray::fromHex(line.mid(4));
+    }
+    QCOMPARE(received.toHex(' '), QByteArray("fe 18"));
 }
 
 void TestQuery::refusals_data()

@@ -28,12 +28,18 @@
 
 namespace {
 
-// A name that no device on the machine answers to.
+// A name that no device on the machine answers to, after this test program, so that tests
+// running side by side never meet on its lock file, which Qt takes before it finds the device
+// missing.
+QByteArray missingDevice()
+{
 #ifdef Q_OS_WIN
-const char *const kMissingDevice = "recepcion-no-such-device";
+    const QByteArray folder;
 #else
-const char *const kMissingDevice = "/dev/recepcion-no-such-device";
+    const QByteArray folder("/dev/");
 #endif
+    return folder + "recepcion-no-such-device-" + QByteArray::number(QCoreApplication::applicationPid());
+}
 
 // The window as the program builds it, shown as at start, its line left closed.
 struct ShownWindow
@@ -255,12 +261,13 @@ void TestWindow::focusOnThePictureShows()
 
 void TestWindow::openFailureEndsBeforeAnyWindow()
 {
-    qputenv("RECEPCION_COM1", kMissingDevice);
+    const QByteArray device = missingDevice();
+    qputenv("RECEPCION_COM1", device);
     MessageCatcher messages;
 
     QCOMPARE(runProgram(), 1);
     QCOMPARE(messages.texts.size(), 1);
-    for (const char *saying : {"Com 1", kMissingDevice, "no existe", "RECEPCION_COM1"})
+    for (const char *saying : {"Com 1", device.constData(), "no existe", "RECEPCION_COM1"})
         QVERIFY2(messages.texts.at(0).contains(QString::fromUtf8(saying)), qPrintable(messages.texts.at(0)));
     QVERIFY2(!messages.otherWindowShown, "no window is shown before the error");
     QVERIFY2(!messages.iconMissing, "the message has the program's icon");
