@@ -1,8 +1,9 @@
 #include "link/portnames.h"
 
+#include "link/serialdevices.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSerialPortInfo>
 #include <QtGlobal>
 
 namespace PortNames {
@@ -45,10 +46,8 @@ std::optional<PortId> fromText(const QString &text)
     if (t.startsWith(QLatin1Char('/')))
         return PortId{t, t};
 #endif
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        if (info.portName() == t || info.systemLocation() == t)
-            return PortId{info.systemLocation(), info.systemLocation()};
-    }
+    if (const std::optional<QString> location = SerialDevices::locationOf(t))
+        return PortId{*location, *location};
     return std::nullopt;
 }
 
