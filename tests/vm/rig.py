@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""Runs the program in a Linux guest under QEMU against real kernel serial drivers, ftdi_sio for
+an FT232 on USB and 8250 for a 16550, with the host playing each device on a pseudo-terminal.
+One boot serves every scenario.
+
+    rig.py --kernel DIR --initramfs FILE --work DIR [--only NAME,...] [--list]
+"""
+
+import argparse
+import base64
+import os
+import shlex
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from machine import Machine  # noqa: E402
+
+# The guest's names for the two chips.
+PORTS = {"ftdi": "/dev/ttyUSB0", "uart": "/dev/ttyS1"}
+LOCKS = {"ftdi": "LCK..ttyUSB0", "uart": "LCK..ttyS1"}
+
+
+def windows_1252(data):
+    """The text the program shows for these bytes: Windows-1252, with the five bytes it leaves
+    undefined as the code points of the same number."""
+    out = []
+    for b in data:
+        try:
+            out.append(bytes([b]).decode("cp1252"))
+        except UnicodeDecodeError:
+            out.append(chr(b))
+    return "".join(out)
+
+
+class Rig:
+    def __init__(self, machine, work):
+        self.m = machine
+        self.work = work
+        self.passed = 0
+        self.failed = 0
+        self.what = ""
+
+    # Reporting, in the form of the other script tests.
+    def check(self, ok, text, detail=""):
+        if ok:
+            print("PASS: %s: %s" % (self.what, text))
+            self.passed += 1
+        else:
+            print("FAIL: %s: %s%s" % (self.what, text, (": " + detail) if detail else ""))
+            self.failed += 1
+        sys.stdout.flush()
+        return ok
+
+    def guest(self, script, timeout=120):
+        return self.m.shell.run(script, timeout)
+
+    def device(self, chip):
+        return self.m.ftdi if chip == "ftdi" else self.m.uart
+
+    def wait(self, seconds, condition):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if condition():
+                return True
+            time.sleep(0.05)
+        return condition()
+
+    # The program in the guest.
+    def start(self, name, chip, port=None):
+        status, out = self.guest("start_program %s %s" % (name, shlex.quote(port or PORTS[chip])))
+        return self.check(status == 0, "the window is on screen", out.strip())
+
+    def end(self, expected=0):
+        status, out = self.guest("end_program")
+        return self.check(("status %d" % expected) in out, "exit status %d" % expected, out.strip())
+
+    def field(self, name):
+        status, out = self.guest("field %s" % name)
+        return base64.b64decode(out.strip() or b"").decode("utf-8", "replace")
+
+    def list_text(self, name):
+        status, out = self.guest("list_text %s" % name)
+        return out.rstrip("\n")
+
+    def stderr(self, name):
+        try:
+            with open(os.path.join(self.work, "guest", name + ".err"), encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def exchange(self, chip, reply, label):
+        """Recibir with the device answering reply: the request on the line and the fields."""
+        device = self.device(chip)
+        device.set_reply(reply)
+        before = device.requests
+        self.guest("press_recibir")
+        if not self.check(self.wait(20, lambda: device.requests > before),
+                          "%s: Recibir sent FE 18" % label, repr(bytes(device.received[-16:]))):
+            return False
+        first = reply[0]
+        expected = {
+            "Decimal": str(first), "Hexadecimal": "%02X" % first,
+            "Octal": "%o" % first, "Binario": "{:08b}".format(first),
+        }
+        text = windows_1252(reply)
+        ok = True
+        got_ascii = ""
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            got_ascii = self.field("Ascii")
+            if got_ascii == text:
+                break
+            time.sleep(0.2)
+        ok &= self.check(got_ascii == text, "%s: Ascii shows the %d bytes of the reply" % (label, len(reply)),
+                         "got %r" % got_ascii[:80])
+        got = {name: self.field(name) for name in expected}
+        ok &= self.check(got == expected, "%s: the first byte as %s" % (label, " / ".join(expected.values())),
+                         "got %s" % got)
+        return ok
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--kernel", required=True)
+    parser.add_argument("--initramfs", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--share", action="append", default=[])
+    parser.add_argument("--only", default="")
+    parser.add_argument("--boot-seconds", type=int, default=180)
+    arguments = parser.parse_args()
+
+    import scenarios
+
+    chosen = [s for s in scenarios.ALL if not arguments.only or s.__name__ in arguments.only.split(",")]
+    guest_work = os.path.join(arguments.work, "guest")
+    os.makedirs(guest_work, exist_ok=True)
+    started = time.monotonic()
+    machine = Machine(arguments.kernel, arguments.initramfs, arguments.work, arguments.share, [guest_work])
+    rig = Rig(machine, arguments.work)
+    try:
+        if not machine.connect(arguments.boot_seconds):
+            print("FAIL: the guest did not start within %d s (see %s/guest-console.log)"
+                  % (arguments.boot_seconds, arguments.work))
+            return 1
+        print("guest up in %.1f s" % (time.monotonic() - started))
+        env = "export RECEPCION_SOURCE=%s RECEPCION_PROGRAM=%s work=%s" % (
+            shlex.quote(arguments.source), shlex.quote(arguments.program), shlex.quote(guest_work))
+        status, out = rig.guest(env + "\nsource \"$RECEPCION_SOURCE/tests/vm/guest.sh\"\n"
+                                "start_xvfb 90 1280x1024x24 60 \"$work/xvfb.log\" && echo \"X at $display\"")
+        rig.what = "guest"
+        if not rig.check(status == 0, "an X server in the guest", out.strip()):
+            return 1
+        for scenario in chosen:
+            rig.what = scenario.__name__.replace("_", " ")
+            begun = time.monotonic()
+            try:
+                scenario(rig)
+            except Exception as error:  # a scenario's fault is its failure, and the next one runs
+                rig.check(False, "the scenario stopped", repr(error))
+            rig.guest("stop \"$program_pid\"; program_pid=", timeout=60)
+            print("      (%s: %.1f s)" % (rig.what, time.monotonic() - begun))
+        print("%d passed, %d failed in %.0f s" % (rig.passed, rig.failed, time.monotonic() - started))
+        return 0 if rig.failed == 0 else 1
+    finally:
+        machine.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
