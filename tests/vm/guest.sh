@@ -49,27 +49,28 @@ keys() {
 }
 
 # clipboard_after COMMAND...: runs COMMAND, which copies something, and prints what the
-# clipboard then holds, exactly (also a NUL byte); nothing if nothing was copied within 3 s.
+# clipboard then holds, in base64 (the text may hold any character, NUL too); nothing if nothing
+# was copied within 3 s.
 clipboard_after() {
     local sentinel=recepcion-rig-nothing-copied-$RANDOM$RANDOM
-    printf %s "$sentinel" | DISPLAY=$display timeout 5 xclip -selection clipboard -loops 1 -quiet \
+    local encoded
+    encoded=$(printf %s "$sentinel" | base64 -w0)
+    printf %s "$sentinel" | DISPLAY=$display timeout 10 xclip -selection clipboard -loops 1 -quiet \
         >/dev/null 2>&1 &
     local holder=$!
     # xclip takes the selection before it serves it; wait until it does.
     wait_for 3 bash -c "[[ \$(DISPLAY=$display xclip -o -selection clipboard 2>/dev/null) == $sentinel ]]"
     "$@"
-    local deadline=$((SECONDS + 3)) got
+    local deadline=$((SECONDS + 3)) got=
     while ((SECONDS < deadline)); do
         got=$(DISPLAY=$display xclip -o -selection clipboard 2>/dev/null | base64 -w0)
-        if [[ $(base64 -d <<<"$got") != "$sentinel" ]]; then
-            break
-        fi
+        [[ $got != "$encoded" ]] && break
         got=
         sleep 0.05
     done
     kill "$holder" 2>/dev/null
     wait "$holder" 2>/dev/null
-    base64 -d <<<"$got"
+    echo "$got"
 }
 
 copy_at() {
@@ -80,14 +81,13 @@ copy_at() {
 # field NAME: the text of a receive field, as base64 (the text may hold any character).
 field() {
     to_main
-    clipboard_after copy_at "$FIELD_X" "${FIELD_Y[$1]}" | base64 -w0
-    echo
+    clipboard_after copy_at "$FIELD_X" "${FIELD_Y[$1]}"
 }
 
 # list_text NAME: what an option list shows.
 list_text() {
     to_main
-    clipboard_after copy_at "$LIST_X" "${LIST_Y[$1]}"
+    clipboard_after copy_at "$LIST_X" "${LIST_Y[$1]}" | base64 -d
     echo
 }
 
@@ -110,16 +110,14 @@ press_salir() {
     click "$SALIR_X" "$SALIR_Y"
 }
 
-# message: the text of the program's message box on screen (Qt copies a box's text on ctrl+c),
-# then answers it with Return. Nothing, and status 1, when no box shows within SECONDS.
-message() {
-    local seconds=${1:-20}
-    if ! find_window "$seconds" "$main_window"; then
+# answer_message SECONDS: waits for a message box of the program and answers it with Return, as
+# its Aceptar; status 1 when none shows within SECONDS. What it says is on the program's standard
+# error, where the program writes each message it shows.
+answer_message() {
+    if ! find_window "${1:-20}" "$main_window"; then
         return 1
     fi
     DISPLAY=$display xdotool windowfocus --sync "$window" 2>/dev/null || true
-    clipboard_after keys ctrl+c
-    echo
     keys Return
     wait_for 10 bash -c "! DISPLAY=$display xdotool search --onlyvisible --pid $program_pid 2>/dev/null | grep -qvx $main_window"
 }
@@ -139,7 +137,7 @@ list_entries() {
     keys Home
     local previous= entry rows=0
     while ((rows < 40)); do
-        entry=$(clipboard_after keys ctrl+c)
+        entry=$(clipboard_after keys ctrl+c | base64 -d)
         [[ -n $entry && $entry == "$previous" ]] && break
         echo "$entry"
         previous=$entry
@@ -157,7 +155,7 @@ choose_entry() {
     keys Home
     local previous= entry rows=0
     while ((rows < 40)); do
-        entry=$(clipboard_after keys ctrl+c)
+        entry=$(clipboard_after keys ctrl+c | base64 -d)
         if [[ $entry == "$1" ]]; then
             keys Return
             return 0
@@ -185,4 +183,21 @@ end_program() {
         wait_exit 1 || true
     fi
     echo "status ${status:-killed}"
+}
+
+# watch_opens: starts watching every /dev/ttyS* for opens, into $work/opens.log.
+watch_opens() {
+    /usr/bin/python3 "$RECEPCION_SOURCE/tests/vm/watchopens.py" /dev/ttyS* >"$work/opens.log" 2>&1 &
+    watcher_pid=$!
+    started+=("$watcher_pid")
+    wait_for 10 grep -q '^watching' "$work/opens.log"
+}
+
+# opens_seen: the opens seen so far, one a line.
+opens_seen() {
+    grep '^opened' "$work/opens.log"
+}
+
+device_present() {
+    [[ -e $1 ]]
 }

@@ -90,6 +90,47 @@ class Rig:
         except OSError:
             return ""
 
+    def messages(self, name):
+        """How many messages the program wrote: each one it shows goes to standard error too."""
+        err = self.stderr(name)
+        return sum(1 for line in err.splitlines() if line.startswith(("Aviso:", "Error:")))
+
+    def option(self, chip, name, text, line_speed=None):
+        """Chooses text in an option list: the list shows it and no message comes."""
+        self.guest("choose %s %s" % (name, shlex.quote(text)))
+        if line_speed:
+            self.wait(10, lambda: self.device(chip).line()[0] == line_speed)
+        shown = self.list_text(name)
+        status, out = self.guest("messages_on_screen")
+        return self.check(shown == text and out.strip() == "0", "%s shows %s, no message" % (name, text),
+                          "shows %r, %s messages: %s" % (shown, out.strip(), self.guest("cat \"$work/$program_name.err\"")[1]))
+
+    def reaches(self, chip, expected):
+        """What the chip runs: speed and stop bits from the host's end, data bits and parity
+        from QEMU's trace."""
+        def now():
+            speed, stop = self.device(chip).line()
+            told = self.m.chip_settings(chip) or (None, None, None)
+            got = {"speed": speed, "stop": stop, "data": told[0], "parity": told[1]}
+            return {k: got[k] for k in expected}
+        self.wait(10, lambda: now() == expected)
+        got = now()
+        return self.check(got == expected, "the chip runs %s" % expected, "it runs %s" % got)
+
+    def entries(self):
+        status, out = self.guest("list_entries")
+        return [line for line in out.splitlines() if line]
+
+    def replug(self):
+        """Plugs the adapter back in, as it was, and waits for the guest to see it."""
+        try:
+            self.m.monitor.command("device_add", driver="usb-serial", bus="xhci.0", chardev="ftdi",
+                                   id="ftdi0", **{"always-plugged": True})
+        except RuntimeError as error:
+            return self.check(False, "the adapter is plugged in again", str(error))
+        status, out = self.guest("wait_for 30 device_present /dev/ttyUSB0 && echo back")
+        return self.check("back" in out, "the adapter is plugged in again")
+
     def exchange(self, chip, reply, label):
         """Recibir with the device answering reply: the request on the line and the fields."""
         device = self.device(chip)
@@ -101,7 +142,7 @@ class Rig:
             return False
         first = reply[0]
         expected = {
-            "Decimal": str(first), "Hexadecimal": "%02X" % first,
+            "Decimal": str(first), "Hexadecimal": "%X" % first,
             "Octal": "%o" % first, "Binario": "{:08b}".format(first),
         }
         text = windows_1252(reply)
