@@ -48,6 +48,14 @@ keys() {
     DISPLAY=$display xdotool key --clearmodifiers "$@"
 }
 
+clipboard_base64() {
+    DISPLAY=$display xclip -o -selection clipboard 2>/dev/null | base64 -w0
+}
+
+clipboard_is() {
+    [[ $(clipboard_base64) == "$1" ]]
+}
+
 # clipboard_after COMMAND...: runs COMMAND, which copies something, and prints what the
 # clipboard then holds, in base64 (the text may hold any character, NUL too); nothing if nothing
 # was copied within 3 s.
@@ -58,12 +66,13 @@ clipboard_after() {
     printf %s "$sentinel" | DISPLAY=$display timeout 10 xclip -selection clipboard -loops 1 -quiet \
         >/dev/null 2>&1 &
     local holder=$!
-    # xclip takes the selection before it serves it; wait until it does.
-    wait_for 3 bash -c "[[ \$(DISPLAY=$display xclip -o -selection clipboard 2>/dev/null) == $sentinel ]]"
+    # xclip takes the selection before it serves it; wait until it does. Read in base64 all
+    # along: the clipboard may still hold a NUL byte from the last field.
+    wait_for 3 clipboard_is "$encoded"
     "$@"
     local deadline=$((SECONDS + 3)) got=
     while ((SECONDS < deadline)); do
-        got=$(DISPLAY=$display xclip -o -selection clipboard 2>/dev/null | base64 -w0)
+        got=$(clipboard_base64)
         [[ $got != "$encoded" ]] && break
         got=
         sleep 0.05

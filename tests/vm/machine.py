@@ -86,7 +86,7 @@ class Devices(threading.Thread):
 class Shell:
     """A bash in the guest, read from and written to over the virtio serial port."""
 
-    def __init__(self, path, deadline):
+    def __init__(self, path, deadline, machine_gone):
         self.socket = None
         while True:
             try:
@@ -95,7 +95,7 @@ class Shell:
                 self.socket = s
                 break
             except OSError:
-                if time.monotonic() > deadline:
+                if time.monotonic() > deadline or machine_gone():
                     raise
                 time.sleep(0.1)
         self.buffer = b""
@@ -128,14 +128,14 @@ class Shell:
 class Monitor:
     """QEMU's machine protocol, for unplugging and plugging the adapter."""
 
-    def __init__(self, path, deadline):
+    def __init__(self, path, deadline, machine_gone):
         while True:
             try:
                 self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
                 self.socket.connect(path)
                 break
             except OSError:
-                if time.monotonic() > deadline:
+                if time.monotonic() > deadline or machine_gone():
                     raise
                 time.sleep(0.1)
         self.reader = self.socket.makefile("rb")
@@ -202,8 +202,9 @@ class Machine:
 
     def connect(self, seconds):
         deadline = time.monotonic() + seconds
-        self.monitor = Monitor(os.path.join(self.work, "qmp.sock"), deadline)
-        self.shell = Shell(os.path.join(self.work, "agent.sock"), deadline)
+        gone = lambda: self.process.poll() is not None  # noqa: E731
+        self.monitor = Monitor(os.path.join(self.work, "qmp.sock"), deadline, gone)
+        self.shell = Shell(os.path.join(self.work, "agent.sock"), deadline, gone)
         status, output = self.shell.run("echo ready", timeout=max(1, deadline - time.monotonic()))
         return status == 0 and "ready" in output
 

@@ -131,8 +131,9 @@ class Rig:
         status, out = self.guest("wait_for 30 device_present /dev/ttyUSB0 && echo back")
         return self.check("back" in out, "the adapter is plugged in again")
 
-    def exchange(self, chip, reply, label):
-        """Recibir with the device answering reply: the request on the line and the fields."""
+    def exchange(self, chip, reply, label, numbers=True):
+        """Recibir with the device answering reply: the request on the line and the fields (with
+        numbers False only Ascii, which shows every byte of the reply)."""
         device = self.device(chip)
         device.set_reply(reply)
         before = device.requests
@@ -156,6 +157,8 @@ class Rig:
             time.sleep(0.2)
         ok &= self.check(got_ascii == text, "%s: Ascii shows the %d bytes of the reply" % (label, len(reply)),
                          "got %r" % got_ascii[:80])
+        if not numbers:
+            return ok
         got = {name: self.field(name) for name in expected}
         ok &= self.check(got == expected, "%s: the first byte as %s" % (label, " / ".join(expected.values())),
                          "got %s" % got)
@@ -183,10 +186,16 @@ def main():
     machine = Machine(arguments.kernel, arguments.initramfs, arguments.work, arguments.share, [guest_work])
     rig = Rig(machine, arguments.work)
     try:
-        if not machine.connect(arguments.boot_seconds):
-            print("FAIL: the guest did not start within %d s (see %s/guest-console.log)"
+        try:
+            up = machine.connect(arguments.boot_seconds)
+        except (OSError, TimeoutError, ConnectionError) as error:
+            up = False
+            print("the guest did not answer: %s" % error)
+        if not up:
+            # Status 77: the caller says in one line that the guest could not be started.
+            print("the guest did not start within %d s (see %s/qemu.log and guest-console.log)"
                   % (arguments.boot_seconds, arguments.work))
-            return 1
+            return 77
         print("guest up in %.1f s" % (time.monotonic() - started))
         env = "export RECEPCION_SOURCE=%s RECEPCION_PROGRAM=%s work=%s" % (
             shlex.quote(arguments.source), shlex.quote(arguments.program), shlex.quote(guest_work))

@@ -57,7 +57,7 @@ def every_option(rig):
             rig.what = "options, %s, %s" % (chip, text)
             if rig.option(chip, name, text, line_speed=expected.get("speed")):
                 rig.reaches(chip, expected)
-                rig.exchange(chip, EXAMPLE, "then an exchange")
+                rig.exchange(chip, EXAMPLE, "then an exchange", numbers=False)
         rig.what = "options, %s" % chip
         rig.end(0)
 
@@ -90,7 +90,7 @@ def refusals(rig):
         rig.check(rig.device(chip).line() == speed_before and rig.m.chip_settings(chip) == chip_before,
                   "the line is as it was: %s, %s" % (speed_before, chip_before),
                   "%s, %s" % (rig.device(chip).line(), rig.m.chip_settings(chip)))
-        rig.exchange(chip, EXAMPLE, "then an exchange")
+        rig.exchange(chip, EXAMPLE, "then an exchange", numbers=False)
         rig.end(0)
 
 
