@@ -1,7 +1,8 @@
 #include "link/devicelister.h"
 
+#include "link/serialdevices.h"
+
 #include <QDeadlineTimer>
-#include <QSerialPortInfo>
 #include <QThread>
 
 #include <chrono>
@@ -11,14 +12,6 @@ namespace {
 
 // A listing takes a few milliseconds; this is for one stuck in a driver.
 constexpr std::chrono::seconds kEndWait{2};
-
-QStringList systemPorts()
-{
-    QStringList names;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        names.append(info.systemLocation());
-    return names;
-}
 
 DeviceLister::Source &chosenSource()
 {
@@ -64,7 +57,7 @@ void DeviceLister::refresh()
 
 void DeviceLister::start()
 {
-    const Source source = chosenSource() ? chosenSource() : Source(systemPorts);
+    const Source source = chosenSource() ? chosenSource() : Source(SerialDevices::present);
     auto found = std::make_shared<QStringList>();
     m_found = found;
     m_thread = QThread::create([source, found] { *found = source(); });

@@ -81,6 +81,20 @@ QString ownerGroup(const PortId &port)
     return group.isEmpty() ? QStringLiteral("dialout") : group;
 }
 
+QString refusalReason(const SettingRefusal &refusal)
+{
+    switch (refusal.kind) {
+    case SettingRefusal::Kind::System:
+        break;
+    case SettingRefusal::Kind::NotKept:
+        return tr(": el sistema dio el cambio por hecho, pero el puerto sigue con %1")
+            .arg(refusal.detail);
+    case SettingRefusal::Kind::Driver:
+        return tr(": %1").arg(refusal.detail);
+    }
+    return tr(" (el sistema respondió: %1)").arg(detail(refusal.detail));
+}
+
 } // namespace
 
 namespace LinkMessages {
@@ -170,15 +184,26 @@ QString unsentAtClose(const PortId &port, qint64 count)
         .arg(portLabel(port));
 }
 
-QString lineLost(const PortId &port, const QString &cause)
+QString lineLost(const PortId &port, LineEnd::Kind end, const QString &cause)
 {
-    // What the system says after a hang-up is rarely to the point ("Resource temporarily
-    // unavailable"), so it comes last, as a detail.
-    return tr("Se perdió la comunicación con el puerto %1: el dispositivo ya no responde; "
-              "quizá se desconectó el adaptador o el cable.\n"
-              "Compruebe la conexión y vuelva a iniciar el programa.\n"
-              "(Detalle del sistema: %2.)")
-        .arg(portLabel(port), detail(cause));
+    const QString what = tr("Se perdió la comunicación con el puerto %1: ").arg(portLabel(port));
+    switch (end) {
+    case LineEnd::Kind::Gone:
+        return what
+            + tr("el dispositivo ya no existe en el sistema; quizá se desconectó el adaptador.\n"
+                 "Conéctelo de nuevo y vuelva a iniciar el programa.");
+    case LineEnd::Kind::HungUp:
+        return what
+            + tr("el dispositivo cerró la línea o se desconectó (por ejemplo, se desenchufó el "
+                 "adaptador USB o se apagó el dispositivo).\n"
+                 "Compruebe la conexión y vuelva a iniciar el programa.");
+    case LineEnd::Kind::Failed:
+        break;
+    }
+    return what
+        + tr("no se pudo leer del dispositivo (el sistema respondió: %1).\n"
+             "Compruebe la conexión y el cable, y vuelva a iniciar el programa.")
+              .arg(detail(cause));
 }
 
 QString writeFailed(const PortId &port, const QString &cause)
@@ -188,11 +213,24 @@ QString writeFailed(const PortId &port, const QString &cause)
         .arg(portLabel(port), detail(cause));
 }
 
-QString settingRefused(const PortId &port, const QString &setting, const QString &cause)
+QString settingRefused(const PortId &port, const QString &setting, const SettingRefusal &refusal)
 {
-    return tr("El puerto %1 no acepta %2 (el sistema respondió: %3).\n"
-              "El puerto sigue con la configuración anterior.")
-        .arg(portLabel(port), setting, detail(cause));
+    const QString first = tr("El puerto %1 no acepta %2%3.")
+                              .arg(portLabel(port), setting, refusalReason(refusal));
+    if (!refusal.stuckAt.isEmpty()) {
+        return first + QLatin1Char('\n')
+            + tr("Tampoco pudo volver a la configuración anterior: el puerto funciona con %1. "
+                 "Elija de nuevo la configuración.")
+                  .arg(refusal.stuckAt);
+    }
+    return first + QLatin1Char('\n') + tr("El puerto sigue con la configuración anterior.");
+}
+
+QString openedWithOtherSettings(const PortId &port, const SettingRefusal &refusal)
+{
+    return tr("No se pudo abrir el puerto %1 con la configuración de la línea%2.")
+               .arg(portLabel(port), refusalReason(refusal))
+        + QLatin1Char('\n') + tr("Elija otra configuración o compruebe el dispositivo.");
 }
 
 QString bytesLost(qint64 count, qsizetype capacity)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "link/lineend.h"
 #include "link/linksettings.h"
+#include "link/settingrefusal.h"
 
 #include <QSerialPort>
 #include <QString>
@@ -21,9 +23,12 @@ QString noDevice(const PortId &port);
 QString dtrRefused(const PortId &port, const QString &cause);
 // The program ends, or leaves the port, with bytes that the line did not take in time.
 QString unsentAtClose(const PortId &port, qint64 count);
-QString lineLost(const PortId &port, const QString &cause);
+// cause: the system's words, shown only when the line failed rather than hung up or went.
+QString lineLost(const PortId &port, LineEnd::Kind end, const QString &cause);
 QString writeFailed(const PortId &port, const QString &cause);
-QString settingRefused(const PortId &port, const QString &setting, const QString &cause);
+QString settingRefused(const PortId &port, const QString &setting, const SettingRefusal &refusal);
+// A port opened, but with other settings than the line's (its driver keeps another speed).
+QString openedWithOtherSettings(const PortId &port, const SettingRefusal &refusal);
 QString bytesLost(qint64 count, qsizetype capacity);
 
 } // namespace LinkMessages

@@ -1,13 +1,11 @@
 #include "link/portnames.h"
 
+#include "link/serialdevices.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QtGlobal>
-
-#ifdef Q_OS_WIN
-#include <QSerialPortInfo>
-#endif
 
 namespace PortNames {
 
@@ -73,10 +71,8 @@ std::optional<PortId> fromText(const QString &text)
     if (t.isEmpty())
         return std::nullopt;
 #ifdef Q_OS_WIN
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        if (info.portName() == t || info.systemLocation() == t)
-            return PortId{info.systemLocation(), deviceOf(info.systemLocation())};
-    }
+    if (const std::optional<QString> location = SerialDevices::locationOf(t))
+        return PortId{*location, deviceOf(*location)};
     return std::nullopt;
 #else
     if (t.startsWith(QLatin1Char('/')) || t.startsWith(QLatin1String("./"))

@@ -1,8 +1,11 @@
 #include "link/seriallink.h"
 
+#include "link/lineend.h"
+#include "link/linereadback.h"
 #include "link/linkmessages.h"
 #include "link/portnames.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QScopedValueRollback>
 #include <QThread>
@@ -146,6 +149,14 @@ std::optional<QString> SerialLink::openPort(QSerialPort *port, const PortId &id)
             [this, port](QSerialPort::SerialPortError error) { handleError(port, error); });
     if (!port->open(QIODevice::ReadWrite))
         return LinkMessages::openFailed(id, port->error(), port->errorString());
+    // Another port takes the line's settings as it opens; its driver may keep others.
+    std::optional<SettingRefusal> refusal = driverRefusal(*port, m_settings);
+    if (!refusal)
+        refusal = notTaken(*port, m_settings);
+    if (refusal) {
+        port->close();
+        return LinkMessages::openedWithOtherSettings(id, *refusal);
+    }
     // A refusal other than "no modem control" is the adapter's or its driver's, and a device
     // that waits for DTR would look silent: the user is told.
     if (const std::optional<QString> refused = raiseDtr(port)) {
@@ -248,7 +259,7 @@ void SerialLink::handleError(QSerialPort *source, QSerialPort::SerialPortError e
     if (error == QSerialPort::WriteError)
         fail(LinkMessages::writeFailed(m_id, cause));
     else
-        fail(LinkMessages::lineLost(m_id, cause));
+        fail(LinkMessages::lineLost(m_id, LineEnd::of(*source, m_id.device), cause));
 }
 
 void SerialLink::fail(const QString &message)
@@ -268,25 +279,59 @@ void SerialLink::fail(const QString &message)
         this, [this, message] { emit lineFailed(message); }, Qt::QueuedConnection);
 }
 
-std::optional<QString> SerialLink::applySettings(const LinkSettings &settings)
+std::optional<SettingRefusal> SerialLink::applySettings(const LinkSettings &settings)
 {
     if (!portOpen()) {
         m_settings = settings;
         return std::nullopt;
     }
     QScopedValueRollback quiet(m_configuring, m_configuring + 1);
-    const bool ok = m_port->setBaudRate(settings.baudRate) && m_port->setDataBits(settings.dataBits)
-        && m_port->setParity(settings.parity) && m_port->setStopBits(settings.stopBits);
-    if (!ok) {
-        const QString cause = m_port->errorString();
-        m_port->setBaudRate(m_settings.baudRate);
-        m_port->setDataBits(m_settings.dataBits);
-        m_port->setParity(m_settings.parity);
-        m_port->setStopBits(m_settings.stopBits);
-        m_port->clearError();
-        return cause;
+    // Refused before the line is touched: the device would see a change that is not made.
+    if (std::optional<SettingRefusal> quirk = driverRefusal(*m_port, settings))
+        return quirk;
+    std::optional<SettingRefusal> refusal;
+    if (!configure(settings))
+        refusal = SettingRefusal{SettingRefusal::Kind::System, m_port->errorString(), {}};
+    else
+        refusal = notTaken(*m_port, settings);
+    if (!refusal) {
+        m_settings = settings;
+        return std::nullopt;
     }
-    m_settings = settings;
+    // Each one, also after a failure: the ones before it took.
+    m_port->setBaudRate(m_settings.baudRate);
+    m_port->setDataBits(m_settings.dataBits);
+    m_port->setParity(m_settings.parity);
+    m_port->setStopBits(m_settings.stopBits);
+    m_port->clearError();
+    if (std::optional<SettingRefusal> stuck = notTaken(*m_port, m_settings)) {
+        refusal->stuckAt = stuck->kind == SettingRefusal::Kind::NotKept
+            ? stuck->detail
+            : QCoreApplication::translate("SerialLink", "una configuración que no se pudo leer");
+    }
+    return refusal;
+}
+
+bool SerialLink::configure(const LinkSettings &settings)
+{
+    return m_port->setBaudRate(settings.baudRate) && m_port->setDataBits(settings.dataBits)
+        && m_port->setParity(settings.parity) && m_port->setStopBits(settings.stopBits);
+}
+
+std::optional<SettingRefusal> SerialLink::driverRefusal(QSerialPort &port, const LinkSettings &asked)
+{
+    if (std::optional<QString> quirk = LineReadBack::driverRefuses(port, asked))
+        return SettingRefusal{SettingRefusal::Kind::Driver, *quirk, {}};
+    return std::nullopt;
+}
+
+std::optional<SettingRefusal> SerialLink::notTaken(QSerialPort &port, const LinkSettings &asked)
+{
+    const LineReadBack::Reading line = LineReadBack::read(port);
+    if (!line.settings)
+        return SettingRefusal{SettingRefusal::Kind::System, line.failure, {}};
+    if (std::optional<QString> kept = LineReadBack::kept(asked, *line.settings))
+        return SettingRefusal{SettingRefusal::Kind::NotKept, *kept, {}};
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/linksettings.h"
+#include "link/settingrefusal.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -44,9 +45,10 @@ public:
     qint64 lostCount() const { return m_lost; }
     qint64 takeLostCount();
 
-    // Changes the open line in place. When the port refuses, the line keeps its old settings and
-    // the system's reason is returned.
-    std::optional<QString> applySettings(const LinkSettings &settings);
+    // Changes the open line in place, and reads it back: what the port did not truly take is
+    // refused as if the system had refused it. Then the line keeps its old settings and the
+    // reason is returned.
+    std::optional<SettingRefusal> applySettings(const LinkSettings &settings);
 
     // Opens the new port with the current settings and only then closes the old one, so a port
     // that cannot be opened leaves the line as it was. Gives the user's message on failure.
@@ -66,6 +68,10 @@ signals:
 
 private:
     std::optional<QString> openPort(QSerialPort *port, const PortId &id);
+    bool configure(const LinkSettings &settings);
+    // What the port's driver would claim to take but not run, and what the line did not keep.
+    static std::optional<SettingRefusal> driverRefusal(QSerialPort &port, const LinkSettings &asked);
+    static std::optional<SettingRefusal> notTaken(QSerialPort &port, const LinkSettings &asked);
     void takeArrived(QSerialPort *source);
     void handleError(QSerialPort *source, QSerialPort::SerialPortError error);
     void fail(const QString &message);

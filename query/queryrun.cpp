@@ -72,7 +72,7 @@ void QueryRun::start()
         return;
     }
     if (m_settings.line != m_link.settings()) {
-        if (const std::optional<QString> cause = m_link.applySettings(m_settings.line)) {
+        if (const std::optional<SettingRefusal> cause = m_link.applySettings(m_settings.line)) {
             // The panel's sentence, less its last line: here the port does not stay open.
             const QString refused =
                 LinkMessages::settingRefused(m_link.port(), settingsText(m_settings.line), *cause);

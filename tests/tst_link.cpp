@@ -286,6 +286,10 @@ void TestLink::deviceGone()
     QVERIFY2(message.contains(QStringLiteral("Se perdió la comunicación")), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("Com 1")), qPrintable(message));
     QVERIFY2(message.contains(path), qPrintable(message));
+    // A pseudo-terminal goes from the system with its device side. What the system said last is
+    // left over from something else after a hang-up, and stays out of the message.
+    QVERIFY2(message.contains(QStringLiteral("ya no existe")), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("el sistema respondió")), qPrintable(message));
     QCOMPARE(link.failureMessage(), message);
     QCOMPARE(link.input(), QByteArray("last"));
     QVERIFY(!link.output("after"));
@@ -479,6 +483,9 @@ void TestLink::applySettings_data()
                                                << QSerialPort::TwoStop << true << uint(B1200) << true;
     QTest::newRow("115200 bit/s") << 115200 << QSerialPort::Data8 << QSerialPort::NoParity
                                   << QSerialPort::OneStop << true << uint(B115200) << false;
+    // Outside the standard codes the kernel holds the speed in bit/s, and it is read back so.
+    QTest::newRow("250000 bit/s") << 250000 << QSerialPort::Data8 << QSerialPort::NoParity
+                                  << QSerialPort::OneStop << true << uint(0010000) /* BOTHER */ << false;
     // The parsers never give a speed of 0, but the port must refuse it rather than hang up.
     QTest::newRow("speed zero") << 0 << QSerialPort::Data8 << QSerialPort::NoParity
                                 << QSerialPort::OneStop << false << uint(B9600) << false;
@@ -510,10 +517,10 @@ void TestLink::applySettings()
     const LinkSettings before = link.settings();
     const LinkSettings wanted{baudRate, dataBits, parity, stopBits};
 
-    const std::optional<QString> refusal = link.applySettings(wanted);
+    const std::optional<SettingRefusal> refusal = link.applySettings(wanted);
     QCOMPARE(refusal.has_value(), !accepted);
     if (refusal)
-        QVERIFY2(!refusal->isEmpty(), "a refusal gives the system's reason");
+        QVERIFY2(!refusal->detail.isEmpty(), "a refusal gives its reason");
     QCOMPARE(link.settings(), accepted ? wanted : before);
 
     const termios line = device.lineSettings();

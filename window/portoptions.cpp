@@ -45,7 +45,7 @@ std::optional<QString> PortOptions::applyDefault(Option option)
     case Option::Port:
         break;
     }
-    if (const std::optional<QString> cause = m_link.applySettings(settings))
+    if (const std::optional<SettingRefusal> cause = m_link.applySettings(settings))
         return LinkMessages::settingRefused(m_link.port(), tr("la configuración inicial"), *cause);
     return std::nullopt;
 }
@@ -112,7 +112,7 @@ std::optional<QString> PortOptions::applySetting(Option option, const QString &t
     }
     if (!unusable.isEmpty())
         return unusable + QLatin1Char('\n') + tr("El puerto sigue con la configuración anterior.");
-    if (const std::optional<QString> cause = m_link.applySettings(settings))
+    if (const std::optional<SettingRefusal> cause = m_link.applySettings(settings))
         return LinkMessages::settingRefused(m_link.port(), setting, *cause);
     return std::nullopt;
 }

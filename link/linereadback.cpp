@@ -1,0 +1,236 @@
+#include "link/linereadback.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#if defined(Q_OS_LINUX)
+#include <cerrno>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
+#elif defined(Q_OS_WIN)
+#include <windows.h>
+#endif
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("LineReadBack", text);
+}
+
+#if defined(Q_OS_LINUX)
+// termios2 as the kernel hands it over, with the speed in bit/s; <termios.h> has no such call,
+// and its own struct of the same name would clash with the kernel's header.
+struct KernelTermios
+{
+    tcflag_t c_iflag;
+    tcflag_t c_oflag;
+    tcflag_t c_cflag;
+    tcflag_t c_lflag;
+    cc_t c_line;
+    cc_t c_cc[19];
+    speed_t c_ispeed;
+    speed_t c_ospeed;
+};
+constexpr unsigned long kGetTermios2 = _IOR('T', 0x2A, KernelTermios);
+constexpr tcflag_t kOtherSpeed = 0010000; // BOTHER: the speed is in c_ospeed
+
+quint32 speedOfCode(tcflag_t code)
+{
+    struct Pair
+    {
+        tcflag_t code;
+        quint32 speed;
+    };
+    static constexpr Pair pairs[] = {
+        {B0, 0},          {B50, 50},         {B75, 75},           {B110, 110},
+        {B134, 134},      {B150, 150},       {B200, 200},         {B300, 300},
+        {B600, 600},      {B1200, 1200},     {B1800, 1800},       {B2400, 2400},
+        {B4800, 4800},    {B9600, 9600},     {B19200, 19200},     {B38400, 38400},
+        {B57600, 57600},  {B115200, 115200}, {B230400, 230400},   {B460800, 460800},
+        {B500000, 500000}, {B576000, 576000}, {B921600, 921600}, {B1000000, 1000000},
+        {B1152000, 1152000}, {B1500000, 1500000}, {B2000000, 2000000}, {B2500000, 2500000},
+        {B3000000, 3000000}, {B3500000, 3500000}, {B4000000, 4000000},
+    };
+    for (const Pair &pair : pairs) {
+        if (pair.code == code)
+            return pair.speed;
+    }
+    return 0;
+}
+
+// The driver behind a terminal, from sysfs: /sys/dev/char/MAJOR:MINOR/device/driver.
+QString driverOf(int descriptor)
+{
+    struct stat file{};
+    if (::fstat(descriptor, &file) != 0 || !S_ISCHR(file.st_mode))
+        return {};
+    const QString link = QStringLiteral("/sys/dev/char/%1:%2/device/driver")
+                             .arg(major(file.st_rdev))
+                             .arg(minor(file.st_rdev));
+    return QFileInfo(QFileInfo(link).symLinkTarget()).fileName();
+}
+#endif
+
+QString speedText(qint32 speed)
+{
+    return tr("%1 bit/s").arg(speed);
+}
+
+QString dataBitsText(QSerialPort::DataBits bits)
+{
+    return tr("%1 bits de datos").arg(int(bits));
+}
+
+QString parityText(QSerialPort::Parity parity)
+{
+    switch (parity) {
+    case QSerialPort::NoParity:
+        return tr("sin paridad");
+    case QSerialPort::EvenParity:
+        return tr("paridad par");
+    case QSerialPort::OddParity:
+        return tr("paridad impar");
+    case QSerialPort::SpaceParity:
+        return tr("paridad espacio");
+    case QSerialPort::MarkParity:
+        return tr("paridad marca");
+    }
+    return tr("una paridad desconocida");
+}
+
+QString stopBitsText(QSerialPort::StopBits bits)
+{
+    switch (bits) {
+    case QSerialPort::OneStop:
+        return tr("1 bit de parada");
+    case QSerialPort::OneAndHalfStop:
+        return tr("1,5 bits de parada");
+    case QSerialPort::TwoStop:
+        return tr("2 bits de parada");
+    }
+    return tr("un número de bits de parada desconocido");
+}
+
+} // namespace
+
+namespace LineReadBack {
+
+LinkSettings fromTermios(quint32 cflag, quint32 speed)
+{
+#if defined(Q_OS_LINUX)
+    LinkSettings line;
+    const tcflag_t code = cflag & CBAUD;
+    line.baudRate = qint32(code == kOtherSpeed ? speed : speedOfCode(code));
+    switch (cflag & CSIZE) {
+    case CS5:
+        line.dataBits = QSerialPort::Data5;
+        break;
+    case CS6:
+        line.dataBits = QSerialPort::Data6;
+        break;
+    case CS7:
+        line.dataBits = QSerialPort::Data7;
+        break;
+    default:
+        line.dataBits = QSerialPort::Data8;
+        break;
+    }
+    if (!(cflag & PARENB))
+        line.parity = QSerialPort::NoParity;
+    else if (cflag & CMSPAR)
+        line.parity = (cflag & PARODD) ? QSerialPort::MarkParity : QSerialPort::SpaceParity;
+    else
+        line.parity = (cflag & PARODD) ? QSerialPort::OddParity : QSerialPort::EvenParity;
+    line.stopBits = (cflag & CSTOPB) ? QSerialPort::TwoStop : QSerialPort::OneStop;
+    return line;
+#else
+    Q_UNUSED(cflag);
+    Q_UNUSED(speed);
+    return {};
+#endif
+}
+
+LinkSettings fromCommState(quint32 baudRate, quint8 byteSize, quint8 parity, quint8 stopBits)
+{
+    // Windows' numbers (NOPARITY 0 ... SPACEPARITY 4; ONESTOPBIT 0, ONE5STOPBITS 1, TWOSTOPBITS
+    // 2), spelt out so that the reading is the same on every system.
+    LinkSettings line;
+    line.baudRate = qint32(baudRate);
+    line.dataBits = QSerialPort::DataBits(byteSize);
+    static constexpr QSerialPort::Parity parities[] = {
+        QSerialPort::NoParity, QSerialPort::OddParity, QSerialPort::EvenParity,
+        QSerialPort::MarkParity, QSerialPort::SpaceParity};
+    line.parity = parity < std::size(parities) ? parities[parity] : QSerialPort::Parity(-1);
+    static constexpr QSerialPort::StopBits stops[] = {
+        QSerialPort::OneStop, QSerialPort::OneAndHalfStop, QSerialPort::TwoStop};
+    line.stopBits = stopBits < std::size(stops) ? stops[stopBits] : QSerialPort::StopBits(-1);
+    return line;
+}
+
+Reading read(QSerialPort &port)
+{
+#if defined(Q_OS_LINUX)
+    KernelTermios line{};
+    if (::ioctl(int(port.handle()), kGetTermios2, &line) != 0)
+        return {std::nullopt, qt_error_string(errno)};
+    return {fromTermios(line.c_cflag, line.c_ospeed), {}};
+#elif defined(Q_OS_WIN)
+    DCB state{};
+    state.DCBlength = sizeof(state);
+    if (!::GetCommState(port.handle(), &state))
+        return {std::nullopt, qt_error_string(int(::GetLastError()))};
+    return {fromCommState(state.BaudRate, state.ByteSize, state.Parity, state.StopBits), {}};
+#else
+    // Elsewhere the port's own answer is all there is.
+    return {LinkSettings{port.baudRate(), port.dataBits(), port.parity(), port.stopBits()}, {}};
+#endif
+}
+
+std::optional<QString> kept(const LinkSettings &asked, const LinkSettings &taken)
+{
+    QStringList differences;
+    if (taken.baudRate != asked.baudRate)
+        differences.append(speedText(taken.baudRate));
+    if (taken.dataBits != asked.dataBits)
+        differences.append(dataBitsText(taken.dataBits));
+    if (taken.parity != asked.parity)
+        differences.append(parityText(taken.parity));
+    if (taken.stopBits != asked.stopBits)
+        differences.append(stopBitsText(taken.stopBits));
+    if (differences.isEmpty())
+        return std::nullopt;
+    const QString last = differences.takeLast();
+    if (differences.isEmpty())
+        return last;
+    return tr("%1 y %2").arg(differences.join(QStringLiteral(", ")), last);
+}
+
+std::optional<QString> quirkOf(const QString &driver, const LinkSettings &asked)
+{
+    // ftdi_sio takes 5 data bits without a word, and termios then reads back 5, but FTDI chips
+    // run 7 or 8 bits only: the driver passes 5 on as a special value that some devices use as
+    // a signal, and the chip goes on with 8.
+    if (driver == QLatin1String("ftdi_sio") && asked.dataBits == QSerialPort::Data5) {
+        return tr("su controlador (%1) lo da por hecho, pero el chip sigue con 8 bits de datos")
+            .arg(driver);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> driverRefuses(QSerialPort &port, const LinkSettings &asked)
+{
+#if defined(Q_OS_LINUX)
+    return quirkOf(driverOf(int(port.handle())), asked);
+#else
+    Q_UNUSED(port);
+    Q_UNUSED(asked);
+    return std::nullopt;
+#endif
+}
+
+} // namespace LineReadBack

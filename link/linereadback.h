@@ -1,0 +1,41 @@
+#pragma once
+
+#include "link/linksettings.h"
+
+#include <QSerialPort>
+#include <QString>
+
+#include <optional>
+
+// What a port truly runs after a change. Drivers may keep an old value and still report success
+// (a 16550 asked for more than its clock allows keeps its speed), so the line is read back from
+// the system and compared with what was asked.
+namespace LineReadBack {
+
+// The line as the system holds it now, or the system's reason when it cannot say.
+struct Reading
+{
+    std::optional<LinkSettings> settings;
+    QString failure;
+};
+Reading read(QSerialPort &port);
+
+// How a Linux line reads in its termios control flags and output speed in bit/s.
+LinkSettings fromTermios(quint32 cflag, quint32 speed);
+
+// How a Windows line reads in its DCB: BaudRate, ByteSize, Parity and StopBits as Windows numbers
+// them.
+LinkSettings fromCommState(quint32 baudRate, quint8 byteSize, quint8 parity, quint8 stopBits);
+
+// What the line kept where it differs from what was asked, in words for a sentence
+// ("9600 bit/s y 1 bit de parada"); nothing when it took every value.
+std::optional<QString> kept(const LinkSettings &asked, const LinkSettings &taken);
+
+// A setting this port's driver reports as taken but does not run; the reason, in words for a
+// sentence, or nothing.
+std::optional<QString> driverRefuses(QSerialPort &port, const LinkSettings &asked);
+
+// Whether the named driver reports these settings as taken while its chip runs others.
+std::optional<QString> quirkOf(const QString &driver, const LinkSettings &asked);
+
+} // namespace LineReadBack
