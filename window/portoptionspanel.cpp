@@ -88,6 +88,8 @@ void PortOptionsPanel::addRow(Option option, const char *labelName, const QStrin
     label->setBuddy(list);
     m_rows[std::size_t(option)].list = list;
 
+    // A chosen entry wider than the list shows from its start, not from its end.
+    connect(list, &QComboBox::activated, list->lineEdit(), [line = list->lineEdit()] { line->home(false); });
     connect(list, &QComboBox::activated, this, [this, option] { offer(option); });
     connect(list->lineEdit(), &QLineEdit::editingFinished, this, [this, option] { offer(option); });
 }

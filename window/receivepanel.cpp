@@ -1,6 +1,7 @@
 #include "window/receivepanel.h"
 
 #include "link/linktext.h"
+#include "toolkit/captionfit.h"
 #include "toolkit/renderings.h"
 #include "toolkit/twips.h"
 
@@ -29,6 +30,11 @@ ReceivePanel::ReceivePanel(QWidget *parent)
     m_binary = addRow("Label3", tr("Binario"), "Text3", 615, 960);
     m_octal = addRow("Label4", tr("Octal"), "Text4", 615, 1320);
     m_ascii = addRow("Label10", tr("Ascii"), "Text5", 615, 1680);
+    // The widest text each number field shows, which the window's font must fit in full.
+    setWidestContent(m_decimal, QStringLiteral("255"));
+    setWidestContent(m_hexadecimal, QStringLiteral("FF"));
+    setWidestContent(m_binary, QStringLiteral("00000000"));
+    setWidestContent(m_octal, QStringLiteral("377"));
 }
 
 QLineEdit *ReceivePanel::addRow(const char *labelName, const QString &caption,
