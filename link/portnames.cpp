@@ -1,5 +1,7 @@
 #include "link/portnames.h"
 
+#include "link/windowsportname.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSerialPortInfo>
@@ -14,7 +16,11 @@ PortId portNumber(int n)
     const QByteArray variable = "RECEPCION_COM" + QByteArray::number(n);
     const QString chosen = qEnvironmentVariable(variable.constData());
     if (!chosen.isEmpty()) {
+#ifdef Q_OS_WIN
+        id.device = WindowsPortName::shown(chosen);
+#else
         id.device = chosen;
+#endif
         return id;
     }
 #ifdef Q_OS_WIN
@@ -27,7 +33,12 @@ PortId portNumber(int n)
 
 std::optional<PortId> fromText(const QString &text)
 {
+#ifdef Q_OS_WIN
+    // "\\.\COM3" is COM3 as its user knows it.
+    const QString t = WindowsPortName::shown(text);
+#else
     const QString t = text.trimmed();
+#endif
     static const QRegularExpression numbered(QStringLiteral("^com\\s*(\\d{1,4})$"),
                                              QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = numbered.match(t);
@@ -46,8 +57,15 @@ std::optional<PortId> fromText(const QString &text)
         return PortId{t, t};
 #endif
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+#ifdef Q_OS_WIN
+        if (WindowsPortName::samePort(info.portName(), t)) {
+            const QString name = WindowsPortName::shown(info.portName());
+            return PortId{name, name};
+        }
+#else
         if (info.portName() == t || info.systemLocation() == t)
             return PortId{info.systemLocation(), info.systemLocation()};
+#endif
     }
     return std::nullopt;
 }
@@ -55,7 +73,7 @@ std::optional<PortId> fromText(const QString &text)
 bool sameDevice(const QString &a, const QString &b)
 {
 #ifdef Q_OS_WIN
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return WindowsPortName::samePort(a, b);
 #else
     if (a == b)
         return true;

@@ -4,6 +4,7 @@
 #include "link/linksettings.h"
 #include "link/linktext.h"
 #include "link/portnames.h"
+#include "link/windowsportname.h"
 #include "toolkit/renderings.h"
 
 #include <QLocale>
@@ -58,6 +59,8 @@ private slots:
 
     void portFromText_data();
     void portFromText();
+    void windowsPortNames_data();
+    void windowsPortNames();
 
 private:
     QLocale m_defaultLocale;
@@ -318,7 +321,10 @@ void TestText::portFromText_data()
                                                 << "Com 2" << "/tmp/recepcion-com2";
     QTest::newRow("Com 1 unaffected by RECEPCION_COM2") << "Com 1" << QByteArray("/tmp/recepcion-com2")
                                                         << true << "Com 1" << standardDevice(1);
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+    QTest::newRow("device prefix") << "\\\\.\\COM12" << QByteArray() << true << "Com 12"
+                                   << standardDevice(12);
+#else
     QTest::newRow("device path") << "/dev/ttyUSB0" << QByteArray() << true << "/dev/ttyUSB0"
                                  << "/dev/ttyUSB0";
 #endif
@@ -343,6 +349,35 @@ void TestText::portFromText()
     QVERIFY2(found == expected,
              qPrintable(found ? QStringLiteral("got %1 on %2").arg(found->name, found->device)
                               : QStringLiteral("got no port")));
+}
+
+void TestText::windowsPortNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("opened");
+
+    QTest::newRow("system location") << "\\\\.\\COM3" << "COM3" << "\\\\.\\COM3";
+    QTest::newRow("lower case") << "com3" << "COM3" << "\\\\.\\COM3";
+    QTest::newRow("past COM9") << "COM12" << "COM12" << "\\\\.\\COM12";
+    QTest::newRow("past COM9, lower case") << "com12" << "COM12" << "\\\\.\\COM12";
+    QTest::newRow("blanks around") << " COM1 " << "COM1" << "\\\\.\\COM1";
+    QTest::newRow("another device") << "\\\\.\\CNCA0" << "CNCA0" << "\\\\.\\CNCA0";
+    QTest::newRow("no number") << "COM" << "COM" << "COM";
+    QTest::newRow("COM0") << "COM0" << "COM0" << "COM0";
+}
+
+void TestText::windowsPortNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QFETCH(QString, opened);
+    QCOMPARE(WindowsPortName::shown(name), shown);
+    QCOMPARE(WindowsPortName::opened(name), opened);
+    // The name and the name shown reach the same port; the next port is another one.
+    QVERIFY(WindowsPortName::samePort(name, shown));
+    QVERIFY(WindowsPortName::samePort(opened, shown.toLower()));
+    QVERIFY(!WindowsPortName::samePort(name, shown + QLatin1Char('0')));
 }
 
 QTEST_GUILESS_MAIN(TestText)
