@@ -188,9 +188,60 @@ unpacked_folder() {
     fi
 }
 
+# has_utf16 FILE TEXT: FILE holds TEXT (Latin-1 letters) as Windows' resources keep it, UTF-16.
+has_utf16() {
+    local pattern= i char
+    for ((i = 0; i < ${#2}; i++)); do
+        char=${2:i:1}
+        pattern+=$(printf '\\x%02x\\x00' "'$char")
+    done
+    LC_ALL=C grep -qaP "$pattern" "$1"
+}
+
+# What Explorer's Properties show about the program, and its manifest.
+program_resources() {
+    local what="the program's resources" exe=$work/unpacked/$FOLDER/recepcion-serial.exe field missing=()
+    for field in "ProductName" "Recepción Serial" "FileVersion" "1.0.0" "LegalCopyright" \
+        "Copyright (c) 2026 Recepción Serial developers"; do
+        has_utf16 "$exe" "$field" || missing+=("'$field'")
+    done
+    if ((${#missing[@]} == 0)); then
+        pass "$what: a version resource with the name, version 1.0.0 and copyright"
+    else
+        fail "$what: the version resource lacks ${missing[*]}"
+    fi
+    if LC_ALL=C grep -qa 'requestedExecutionLevel level="asInvoker"' "$exe" \
+        && LC_ALL=C grep -qa '<dpiAwareness' "$exe"; then
+        pass "$what: a manifest (runs as its user, scales per screen)"
+    else
+        fail "$what: no manifest with requestedExecutionLevel and dpiAwareness"
+    fi
+}
+
+# --help piped or redirected, as from a command prompt: the console shows it in its OEM code page
+# (850 in Spain; the same letters in Wine's 437), with Windows' line ends.
+help_redirected() {
+    local what="--help redirected" exe=$work/unpacked/$FOLDER/recepcion-serial.exe status=0
+    wine "$exe" --help >"$work/help.out" 2>"$work/help.err" </dev/null || status=$?
+    local text
+    text=$(iconv -f CP850 -t UTF-8 "$work/help.out" 2>/dev/null)
+    if [[ $status == 0 && $text == *"por una línea serie"* && $text == *"Recibir envía"* ]]; then
+        pass "$what: status 0, the accents in the console's code page"
+    else
+        fail "$what: status $status, text as the console shows it: $(head -c 300 <<<"$text")"
+    fi
+    if [[ $(grep -c $'\r$' "$work/help.out") == "$(wc -l <"$work/help.out")" ]]; then
+        pass "$what: every line ends in CR LF"
+    else
+        fail "$what: lines without CR LF: $(grep -vc $'\r$' "$work/help.out")"
+    fi
+}
+
 zip_copy_on_com1() {
     local what="ZIP copy on COM1"
     unpacked_folder || return
+    program_resources
+    help_redirected
     start_simulator com1 --silent || return
     map_com 1 "$work/com1" || { fail "$what: could not map COM1"; return; }
     start_windows_program zip "$work/unpacked/$FOLDER/recepcion-serial.exe"
