@@ -1,7 +1,5 @@
 #include "link/devicelister.h"
 
-#include "link/windowsportname.h"
-
 #include <QDeadlineTimer>
 #include <QSerialPortInfo>
 #include <QThread>
@@ -17,14 +15,8 @@ constexpr std::chrono::seconds kEndWait{2};
 QStringList systemPorts()
 {
     QStringList names;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-#ifdef Q_OS_WIN
-        // Windows users know a port as Device Manager shows it, COM3, not as \\.\COM3.
-        names.append(WindowsPortName::shown(info.portName()));
-#else
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         names.append(info.systemLocation());
-#endif
-    }
     return names;
 }
 
