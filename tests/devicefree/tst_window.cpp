@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -178,6 +179,15 @@ void TestWindow::captionsFitTheirBoxes()
     // A picture of the window as drawn, for a person to look at; the test's folder keeps it.
     const QString picture = qEnvironmentVariable("RECEPCION_WINDOW_PICTURE");
     if (!picture.isEmpty()) {
+        // The widest texts the fields show, and the widest entry of each list, in view.
+        const std::pair<const char *, const char *> widest[] = {
+            {"Text1", "255"}, {"Text2", "FF"}, {"Text3", "00000000"}, {"Text4", "377"}, {"Text5", "AB"}};
+        for (const auto &[name, text] : widest)
+            w.field(name)->setText(QString::fromLatin1(text));
+        for (QComboBox *list : w.form->findChildren<QComboBox *>()) {
+            list->setCurrentIndex(list->count() - 1);
+            list->lineEdit()->home(false); // as choosing it does
+        }
         QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
         w.form->grab().save(picture);
     }

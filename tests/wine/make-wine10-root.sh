@@ -12,12 +12,15 @@
 # Status 0: ready. 1: it could not be made (the reason in one line on standard error).
 set -uo pipefail
 
-readonly PACKAGES="wine wine64 libwine fonts-wine fonts-liberation libfreetype6 libfontconfig1
-    libxcursor1 libxrender1 libxrandr2 libxi6 libxfixes3 libxinerama1 libxcomposite1 libxext6"
+# Wine, its own fonts (without them there are no Windows faces), Liberation for Arial's metrics,
+# and the X libraries that Wine loads by name (without libxcursor1 every message box logs that
+# its icon failed).
+readonly PACKAGES=(wine wine64 libwine fonts-wine fonts-liberation libfreetype6 libfontconfig1
+    libxcursor1 libxrender1 libxrandr2 libxi6 libxfixes3 libxinerama1 libxcomposite1 libxext6)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/recepcion-serial
 root=${RECEPCION_WINE10_ROOT:-$cache/wine10-root}
 # What the root was made with: a root whose stamp differs is made again.
-stamp_text="trixie minbase: $(echo $PACKAGES)"
+stamp_text="trixie minbase: ${PACKAGES[*]}"
 
 say() {
     echo "wine10 root: $*" >&2
@@ -28,6 +31,7 @@ ready() {
     [[ -f $root/.recepcion-stamp && $(<"$root/.recepcion-stamp") == "$stamp_text" ]] || return 1
     local version
     # Wine finds its own files through /proc: in namespaces of their own, with the root's /proc.
+    # shellcheck disable=SC2016 # expanded by the inner shell
     version=$(unshare --mount --propagation private --pid --fork --kill-child sh -c '
         mount -t proc proc "$1/proc" && exec chroot "$1" /usr/bin/env -i PATH=/usr/bin:/bin \
             wine --version' sh "$root" 2>/dev/null) || return 1
@@ -90,11 +94,11 @@ fi
 # openpty inside the root needs /dev/ptmx to lead to the devpts that is bound there.
 rm -f "$new/dev/ptmx" && ln -s pts/ptmx "$new/dev/ptmx"
 # In namespaces of its own, so that its /proc and any process it leaves go with it.
-# shellcheck disable=SC2086
+# shellcheck disable=SC2016 # expanded by the inner shell
 unshare --mount --propagation private --pid --fork --kill-child sh -c '
     mount -t proc proc "$1/proc" && exec chroot "$1" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
         DEBIAN_FRONTEND=noninteractive sh -c "apt-get update -qq && apt-get install -y -qq \
-        --no-install-recommends $2 && apt-get clean"' sh "$new" "$(echo $PACKAGES)" >>"$log" 2>&1
+        --no-install-recommends $2 && apt-get clean"' sh "$new" "${PACKAGES[*]}" >>"$log" 2>&1
 installed=$?
 if ((installed != 0)); then
     say "installing Wine in the root failed: $(tail -1 "$log") (all of it in $log)"
