@@ -172,6 +172,9 @@ share_with_root() {
 enter_wine_root() {
     local work=$1 root=${RECEPCION_WINE_ROOT:-} device tool
     [[ -n $root ]] || return 0
+    # The root becomes a private mount of its own first, so that nothing mounted inside it
+    # reaches the machine's namespace, also where that one could not be made private.
+    mount --bind "$root" "$root" && mount --make-rprivate "$root" || return 1
     mount -t proc proc "$root/proc" || return 1
     mount --bind /dev/pts "$root/dev/pts" || return 1
     [[ ! -d /dev/shm ]] || mount --bind /dev/shm "$root/dev/shm" || return 1
