@@ -1,6 +1,7 @@
 #include "link/portnames.h"
 
 #include "link/serialdevices.h"
+#include "link/windowsportname.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,7 +41,8 @@ QString deviceOf(const QString &text)
 {
     const QString t = text.trimmed();
 #ifdef Q_OS_WIN
-    return t;
+    // "\\.\COM3", "com3" and "COM3" are one port, known as COM3.
+    return WindowsPortName::shown(t);
 #else
     if (t.isEmpty())
         return t;
@@ -56,7 +58,12 @@ QString deviceOf(const QString &text)
 
 std::optional<PortId> fromText(const QString &text)
 {
+#ifdef Q_OS_WIN
+    // "\\.\COM3" is COM3 as its user knows it.
+    const QString t = WindowsPortName::shown(text);
+#else
     const QString t = text.trimmed();
+#endif
     static const QRegularExpression numbered(QStringLiteral("^com\\s*(\\d{1,4})$"),
                                              QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = numbered.match(t);
@@ -71,8 +78,12 @@ std::optional<PortId> fromText(const QString &text)
     if (t.isEmpty())
         return std::nullopt;
 #ifdef Q_OS_WIN
-    if (const std::optional<QString> location = SerialDevices::locationOf(t))
-        return PortId{*location, deviceOf(*location)};
+    for (const QString &location : SerialDevices::present()) {
+        if (WindowsPortName::samePort(location, t)) {
+            const QString name = WindowsPortName::shown(location);
+            return PortId{name, name};
+        }
+    }
     return std::nullopt;
 #else
     if (t.startsWith(QLatin1Char('/')) || t.startsWith(QLatin1String("./"))
@@ -91,7 +102,7 @@ std::optional<PortId> fromText(const QString &text)
 bool sameDevice(const QString &a, const QString &b)
 {
 #ifdef Q_OS_WIN
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return WindowsPortName::samePort(a, b);
 #else
     return a == b;
 #endif

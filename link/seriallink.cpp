@@ -4,6 +4,7 @@
 #include "link/linereadback.h"
 #include "link/linkmessages.h"
 #include "link/portnames.h"
+#include "link/windowsportname.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -138,7 +139,12 @@ std::optional<QString> SerialLink::openPort(QSerialPort *port, const PortId &id)
     if (!id.hasDevice())
         return LinkMessages::noDevice(id);
     QScopedValueRollback quiet(m_configuring, m_configuring + 1);
+#ifdef Q_OS_WIN
+    // Qt puts the device prefix that ports past COM9 need only before "COM" in capitals.
+    port->setPortName(WindowsPortName::opened(id.device));
+#else
     port->setPortName(id.device);
+#endif
     port->setBaudRate(m_settings.baudRate);
     port->setDataBits(m_settings.dataBits);
     port->setParity(m_settings.parity);

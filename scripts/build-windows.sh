@@ -97,7 +97,7 @@ unpack_qt() {
 find_qt
 # qt6-base-dev-tools: moc, rcc and uic for the build machine.
 bash "$source_dir/scripts/install-deps.sh" \
-    g++-mingw-w64-x86-64-posix wine wine64 nsis xz-utils qt6-base-dev-tools || true
+    g++-mingw-w64-x86-64-posix wine wine64 nsis xz-utils qt6-base-dev-tools xclip debootstrap || true
 missing=()
 for tool in x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix wine:wine /usr/lib/wine/wine64:wine64 \
     makensis:nsis xz:xz-utils /usr/lib/qt6/libexec/moc:qt6-base-dev-tools; do

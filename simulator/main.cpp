@@ -3,6 +3,7 @@
 // One poll loop: read the line, run the timed actions that are due, write what is pending.
 
 #include "line.h"
+#include "linesettings.h"
 #include "options.h"
 
 #include <fcntl.h>
@@ -167,6 +168,20 @@ private:
             });
         if (m_o.closeAfterMs)
             at(m_start + milliseconds(*m_o.closeAfterMs), [this](Clock::time_point) { closeLineNow(); });
+        if (m_o.logSettings)
+            at(m_start, [this](Clock::time_point due) { logSettings(due); });
+    }
+
+    // A pty tells its master nothing when the other end changes the settings: they are looked
+    // at every 50 ms.
+    void logSettings(Clock::time_point due)
+    {
+        const std::string settings = lineSettings(m_line.fd);
+        if (!settings.empty() && settings != m_settings) {
+            m_settings = settings;
+            m_log.line("settings: " + settings);
+        }
+        at(due + milliseconds(50), [this](Clock::time_point next) { logSettings(next); });
     }
 
     void runDueActions()
@@ -413,6 +428,7 @@ private:
     std::multimap<Clock::time_point, Action> m_schedule; // equal times run in insertion order
     std::deque<Pending> m_out;
     bool m_previousWasFE = false;
+    std::string m_settings;
     unsigned m_requests = 0;
     std::mt19937 m_replyRng;
     std::mt19937 m_unaskedRng;

@@ -45,6 +45,8 @@ Soak:
 Other:
   --log FILE            log to FILE (truncated at start) instead of stderr
   --stdin-eof           exit when stdin reaches end of file
+  --settings            log the line's speed, data bits, parity and stop bits
+                        whenever the program on the other end changes them
   --help                show this text
 
 Log lines: "rx: FE 18", "tx: 41 42", "tx: flood N bytes", "seed N",
@@ -113,6 +115,7 @@ enum OptionId {
     OptRandom,
     OptSent,
     OptStdinEof,
+    OptSettings,
     OptHelp,
 };
 
@@ -174,6 +177,7 @@ Options parseOptions(int argc, char **argv)
         {"random", required_argument, nullptr, OptRandom},
         {"sent", required_argument, nullptr, OptSent},
         {"stdin-eof", no_argument, nullptr, OptStdinEof},
+        {"settings", no_argument, nullptr, OptSettings},
         {"help", no_argument, nullptr, OptHelp},
         {nullptr, 0, nullptr, 0},
     };
@@ -242,6 +246,9 @@ Options parseOptions(int argc, char **argv)
             break;
         case OptStdinEof:
             o.stdinEof = true;
+            break;
+        case OptSettings:
+            o.logSettings = true;
             break;
         case OptHelp:
             std::fputs(usageText, stdout);

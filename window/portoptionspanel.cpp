@@ -91,6 +91,8 @@ void PortOptionsPanel::addRow(Option option, const char *labelName, const QStrin
     label->setBuddy(list);
     m_rows[std::size_t(option)].list = list;
 
+    // A chosen entry wider than the list shows from its start, not from its end.
+    connect(list, &QComboBox::activated, list->lineEdit(), [line = list->lineEdit()] { line->home(false); });
     connect(list, &QComboBox::activated, this, [this, option] { offer(option, false); });
     connect(list->lineEdit(), &QLineEdit::editingFinished, this, [this, option, list] {
         offer(option, !list->hasFocus());

@@ -1,6 +1,7 @@
 #include "window/receivepanel.h"
 
 #include "link/linktext.h"
+#include "toolkit/captionfit.h"
 #include "toolkit/renderings.h"
 #include "toolkit/twips.h"
 
@@ -40,6 +41,11 @@ ReceivePanel::ReceivePanel(QWidget *parent)
     connect(m_ascii, &QLineEdit::textChanged, this, &ReceivePanel::describeAscii);
     m_ascii->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_ascii, &QLineEdit::customContextMenuRequested, this, &ReceivePanel::showAsciiMenu);
+    // The widest text each number field shows, which the window's font must fit in full.
+    setWidestContent(m_decimal, QStringLiteral("255"));
+    setWidestContent(m_hexadecimal, QStringLiteral("FF"));
+    setWidestContent(m_binary, QStringLiteral("00000000"));
+    setWidestContent(m_octal, QStringLiteral("377"));
 }
 
 QString ReceivePanel::bytesDescription(const QByteArray &bytes)

@@ -6,6 +6,7 @@
 #include "link/linktext.h"
 #include "link/portnames.h"
 #include "link/seriallink.h"
+#include "link/windowsportname.h"
 #include "toolkit/renderings.h"
 #include "window/portoptions.h"
 
@@ -65,6 +66,8 @@ private slots:
     void portFromText();
     void portOfTheVariable_data();
     void portOfTheVariable();
+    void windowsPortNames_data();
+    void windowsPortNames();
 
 private:
     QLocale m_defaultLocale;
@@ -362,7 +365,10 @@ void TestText::portFromText_data()
                                                 << "Com 2" << "/tmp/recepcion-com2" << 2;
     QTest::newRow("Com 1 unaffected by RECEPCION_COM2") << "Com 1" << QByteArray("/tmp/recepcion-com2")
                                                         << true << "Com 1" << standardDevice(1) << 1;
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+    QTest::newRow("device prefix") << "\\\\.\\COM12" << QByteArray() << true << "Com 12"
+                                   << standardDevice(12) << 12;
+#else
     QTest::newRow("device path") << "/dev/ttyUSB0" << QByteArray() << true << "/dev/ttyUSB0"
                                  << "/dev/ttyUSB0" << 0;
     // Qt opens a bare name under /dev; the program must mean the same device.
@@ -424,6 +430,35 @@ void TestText::portOfTheVariable()
     QCOMPARE(port.number, 2);
     QCOMPARE(port.device, device);
     QCOMPARE(port.hasDevice(), !device.isEmpty());
+}
+
+void TestText::windowsPortNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("opened");
+
+    QTest::newRow("system location") << "\\\\.\\COM3" << "COM3" << "\\\\.\\COM3";
+    QTest::newRow("lower case") << "com3" << "COM3" << "\\\\.\\COM3";
+    QTest::newRow("past COM9") << "COM12" << "COM12" << "\\\\.\\COM12";
+    QTest::newRow("past COM9, lower case") << "com12" << "COM12" << "\\\\.\\COM12";
+    QTest::newRow("blanks around") << " COM1 " << "COM1" << "\\\\.\\COM1";
+    QTest::newRow("another device") << "\\\\.\\CNCA0" << "CNCA0" << "\\\\.\\CNCA0";
+    QTest::newRow("no number") << "COM" << "COM" << "COM";
+    QTest::newRow("COM0") << "COM0" << "COM0" << "COM0";
+}
+
+void TestText::windowsPortNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QFETCH(QString, opened);
+    QCOMPARE(WindowsPortName::shown(name), shown);
+    QCOMPARE(WindowsPortName::opened(name), opened);
+    // The name and the name shown reach the same port; the next port is another one.
+    QVERIFY(WindowsPortName::samePort(name, shown));
+    QVERIFY(WindowsPortName::samePort(opened, shown.toLower()));
+    QVERIFY(!WindowsPortName::samePort(name, shown + QLatin1Char('0')));
 }
 
 QTEST_GUILESS_MAIN(TestText)

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -185,14 +187,27 @@ void TestWindow::captionsAndAccessibleNames()
 void TestWindow::captionsFitTheirBoxes()
 {
     ShownWindow w;
-    qInfo("window font: %s", qPrintable(QFontInfo(w.form->font()).family()));
-    QVERIFY2(captionsFit(w.form.get()), "every label, frame title and button text fits its box");
-
-    // The binary field shows eight digits; all of them must be in view.
-    QLineEdit *binary = w.field("Text3");
-    const int frame = binary->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, binary);
-    const int room = binary->width() - 2 * frame - 4;
-    QVERIFY2(binary->fontMetrics().horizontalAdvance("00000000") <= room, "eight binary digits fit");
+    const QFontInfo font(w.form->font());
+    qInfo("window font: %s, %.1f pt, on %s at %.0f dpi", qPrintable(font.family()), font.pointSizeF(),
+          qPrintable(QGuiApplication::platformName()), w.form->logicalDpiY() * w.form->devicePixelRatioF());
+    QVERIFY2(QFontDatabase::isSmoothlyScalable(font.family()), "the window's face scales smoothly");
+    // A picture of the window as drawn, for a person to look at; the test's folder keeps it.
+    const QString picture = qEnvironmentVariable("RECEPCION_WINDOW_PICTURE");
+    if (!picture.isEmpty()) {
+        // The widest texts the fields show, and the widest entry of each list, in view.
+        const std::pair<const char *, const char *> widest[] = {
+            {"Text1", "255"}, {"Text2", "FF"}, {"Text3", "00000000"}, {"Text4", "377"}, {"Text5", "AB"}};
+        for (const auto &[name, text] : widest)
+            w.field(name)->setText(QString::fromLatin1(text));
+        for (QComboBox *list : w.form->findChildren<QComboBox *>()) {
+            list->setCurrentIndex(list->count() - 1);
+            list->lineEdit()->home(false); // as choosing it does
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        w.form->grab().save(picture);
+    }
+    const QStringList cut = cutTexts(w.form.get());
+    QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("cut: ") + cut.join(QStringLiteral("; "))));
 }
 
 void TestWindow::startsCentredWithFocusOnSalir()

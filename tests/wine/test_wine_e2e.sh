@@ -12,6 +12,10 @@
 #   4. The query mode of the ZIP copy, with no display at all: a bad value is refused in one
 #      UTF-8 line with status 2; on a silent COM1 the request goes out and the wait for the reply
 #      ends with status 3.
+# With RECEPCION_WINE=10 (Debian 13's Wine 10, which receives; winelib.sh) the reply too, each
+# field read exactly through the clipboard: the worked example; all 256 byte values; a reply in
+# pieces; two presses on a silent device, then two replies; a speed and stop bits chosen in the
+# panel reaching the line; the device going away; and the installed copy receiving.
 # Everything runs in private namespaces in which the machine's serial ports are covered; COM1 is
 # mapped explicitly in each scenario (winelib.sh).
 # Environment (set by ctest): RECEPCION_PACKAGES, the packages' path less .zip/.exe, and
@@ -23,6 +27,7 @@ set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source-path=SCRIPTDIR
 source "$here/winelib.sh"
+need_wine_root
 enter_private_namespaces "${BASH_SOURCE[0]}" "$@"
 # shellcheck source-path=SCRIPTDIR/..
 source "$here/../scriptlib.sh"
@@ -35,6 +40,12 @@ readonly UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall
 # Where the send box (Text6) and Enviar (Command3) sit inside the window, in pixels.
 readonly TEXT6_X=288 TEXT6_Y=188
 readonly ENVIAR_X=200 ENVIAR_Y=188
+# The centres of the fields Decimal, Hexadecimal, Binario, Octal and Ascii (Text1..Text5).
+readonly FIELD_X=116
+readonly -A FIELD_Y=([Decimal]=33 [Hexadecimal]=57 [Binario]=81 [Octal]=105 [Ascii]=129)
+# Where the lists Velocidad (Combo1) and Parada (Combo4) take typed text.
+readonly COMBO_X=350
+readonly VELOCIDAD_Y=58 PARADA_Y=130
 
 work=$(make_work_dir recepcion-wine-e2e) || exit 1
 shots=$work
@@ -55,6 +66,59 @@ received() {
 
 received_is() {
     [[ $(received "$1") == "$2" ]]
+}
+
+# copy_field NAME FILE: the field's whole text as the program holds it, through the clipboard
+# (a click into the field, Ctrl+A, Ctrl+C), into FILE.
+copy_field() {
+    DISPLAY=$display xdotool mousemove --window "$window" "$FIELD_X" "${FIELD_Y[$1]}" click 1 \
+        key ctrl+a key ctrl+c
+    DISPLAY=$display timeout 5 xclip -o -selection clipboard >"$2" 2>/dev/null
+}
+
+field_is() {
+    copy_field "$1" "$work/field.txt" && [[ $(<"$work/field.txt") == "$2" ]]
+}
+
+# check_fields WHAT DECIMAL HEXADECIMAL BINARIO OCTAL [ASCII]: the fields, read exactly.
+check_fields() {
+    local what=$1 name expected got=() all=true
+    shift
+    local -a names=(Decimal Hexadecimal Binario Octal Ascii) values=("$@")
+    for ((i = 0; i < ${#values[@]}; i++)); do
+        name=${names[i]}
+        expected=${values[i]}
+        if wait_for 10 field_is "$name" "$expected"; then
+            got+=("$name $expected")
+        else
+            all=false
+            fail "$what: $name shows '$(cat "$work/field.txt")', expected '$expected'"
+        fi
+    done
+    [[ $all == false ]] || pass "$what: ${got[*]}"
+}
+
+# The UTF-8 text that our Windows-1252 table makes of the bytes 00..FF: Latin-1, but for the
+# printable characters that Windows-1252 puts at 80..9F (the five it leaves free stay as they are).
+all_bytes_as_text() {
+    local -a high=(20AC 0081 201A 0192 201E 2026 2020 2021 02C6 2030 0160 2039 0152 008D 017D 008F
+        0090 2018 2019 201C 201D 2022 2013 2014 02DC 2122 0161 203A 0153 009D 017E 0178)
+    local byte
+    printf '\0'
+    for ((byte = 1; byte < 256; byte++)); do
+        if ((byte >= 0x80 && byte <= 0x9F)); then
+            printf "\\u${high[byte - 0x80]}"
+        else
+            printf "\\u$(printf %04X "$byte")"
+        fi
+    done
+}
+
+# type_into_list Y TEXT: types TEXT into the list at height Y and presses Enter.
+type_into_list() {
+    DISPLAY=$display xdotool mousemove --window "$window" "$COMBO_X" "$1" click 1 \
+        key ctrl+a type "$2"
+    DISPLAY=$display xdotool key Return
 }
 
 # start_windows_program NAME EXE: runs EXE under Wine on the X server, output in $work/NAME.*.
@@ -127,9 +191,60 @@ unpacked_folder() {
     fi
 }
 
+# has_utf16 FILE TEXT: FILE holds TEXT (Latin-1 letters) as Windows' resources keep it, UTF-16.
+has_utf16() {
+    local pattern= i char
+    for ((i = 0; i < ${#2}; i++)); do
+        char=${2:i:1}
+        pattern+=$(printf '\\x%02x\\x00' "'$char")
+    done
+    LC_ALL=C grep -qaP "$pattern" "$1"
+}
+
+# What Explorer's Properties show about the program, and its manifest.
+program_resources() {
+    local what="the program's resources" exe=$work/unpacked/$FOLDER/recepcion-serial.exe field missing=()
+    for field in "ProductName" "Recepción Serial" "FileVersion" "1.0.0" "LegalCopyright" \
+        "Copyright (c) 2026 Recepción Serial developers"; do
+        has_utf16 "$exe" "$field" || missing+=("'$field'")
+    done
+    if ((${#missing[@]} == 0)); then
+        pass "$what: a version resource with the name, version 1.0.0 and copyright"
+    else
+        fail "$what: the version resource lacks ${missing[*]}"
+    fi
+    if LC_ALL=C grep -qa 'requestedExecutionLevel level="asInvoker"' "$exe" \
+        && LC_ALL=C grep -qa '<dpiAwareness' "$exe"; then
+        pass "$what: a manifest (runs as its user, scales per screen)"
+    else
+        fail "$what: no manifest with requestedExecutionLevel and dpiAwareness"
+    fi
+}
+
+# --help piped or redirected, as from a command prompt: the console shows it in its OEM code page
+# (850 in Spain; the same letters in Wine's 437), with Windows' line ends.
+help_redirected() {
+    local what="--help redirected" exe=$work/unpacked/$FOLDER/recepcion-serial.exe status=0
+    wine "$exe" --help >"$work/help.out" 2>"$work/help.err" </dev/null || status=$?
+    local text
+    text=$(iconv -f CP850 -t UTF-8 "$work/help.out" 2>/dev/null)
+    if [[ $status == 0 && $text == *"por una línea serie"* && $text == *"Recibir envía"* ]]; then
+        pass "$what: status 0, the accents in the console's code page"
+    else
+        fail "$what: status $status, text as the console shows it: $(head -c 300 <<<"$text")"
+    fi
+    if [[ $(grep -c $'\r$' "$work/help.out") == "$(wc -l <"$work/help.out")" ]]; then
+        pass "$what: every line ends in CR LF"
+    else
+        fail "$what: lines without CR LF: $(grep -vc $'\r$' "$work/help.out")"
+    fi
+}
+
 zip_copy_on_com1() {
     local what="ZIP copy on COM1"
     unpacked_folder || return
+    program_resources
+    help_redirected
     start_simulator com1 --silent || return
     map_com 1 "$work/com1" || { fail "$what: could not map COM1"; return; }
     start_windows_program zip "$work/unpacked/$FOLDER/recepcion-serial.exe"
@@ -150,7 +265,8 @@ zip_copy_on_com1() {
     # (its overlapped WaitCommEvent posts nothing to the completion port Qt waits on), so the
     # reply cannot reach the window here; the simulator stays silent and the exchange waits,
     # which is where Enviar and Salir are checked.
-    echo "NOT CHECKED: the reply reaching the window (Wine 8.0 delivers no received bytes to Qt's serial backend)"
+    [[ $(wine_version) == 10 ]] \
+        || echo "NOT CHECKED: the reply reaching the window (Wine 8.0 delivers no received bytes to Qt's serial backend)"
 
     DISPLAY=$display xdotool mousemove --window "$window" "$TEXT6_X" "$TEXT6_Y" click 1 \
         type A
@@ -166,6 +282,115 @@ zip_copy_on_com1() {
 
     click "$SALIR_X" "$SALIR_Y"
     check_exit 0 "$what, Salir while Recibir waits"
+    check_nothing_left "$what"
+}
+
+# receiving NAME SIMULATOR-ARGS...: COM1 on a simulator started with these arguments, and the ZIP
+# copy's window on screen; false (after a failure) when either does not come.
+receiving() {
+    local name=$1
+    shift
+    start_simulator "$name" "$@" || return 1
+    map_com 1 "$work/$name" || { fail "$name: could not map COM1"; return 1; }
+    start_windows_program "$name" "$work/unpacked/$FOLDER/recepcion-serial.exe"
+    if ! find_titled 60; then
+        fail "$name: no window within 60 s: $(cat "$work/$name.err")"
+        return 1
+    fi
+}
+
+press_recibir() {
+    click "$RECIBIR_X" "$RECIBIR_Y"
+}
+
+worked_example() {
+    local what="worked example"
+    receiving example --reply "41 42" || return
+    press_recibir
+    check_fields "$what, reply 41 42" 65 41 01000001 101 AB
+    click "$SALIR_X" "$SALIR_Y"
+    check_exit 0 "$what, Salir after the reply"
+    check_nothing_left "$what"
+}
+
+every_byte() {
+    local what="every byte value"
+    receiving bytes --reply "$(printf '%02X ' $(seq 0 255))" || return
+    press_recibir
+    all_bytes_as_text >"$work/bytes.expected"
+    check_fields "$what, first byte 00" 0 0 00000000 0
+    if wait_for 10 eval 'copy_field Ascii "$work/bytes.got" && cmp -s "$work/bytes.got" "$work/bytes.expected"'; then
+        pass "$what: Ascii holds all 256 bytes 00..FF exactly, NUL included, as Windows-1252 text"
+    else
+        fail "$what: Ascii differs from the 256 bytes' text: $(cmp "$work/bytes.got" "$work/bytes.expected" 2>&1)"
+    fi
+}
+
+in_pieces() {
+    local what="reply in pieces"
+    receiving pieces --reply "41 42 43" --pieces 3 --gap 400 || return
+    press_recibir
+    check_fields "$what, the first piece completes the exchange" 65 41 01000001 101 A
+    wait_for 10 log_has_tx "$work/pieces.log" 3
+    press_recibir
+    check_fields "$what, the next press shows the pieces that came after" 66 42 01000010 102 BC
+}
+
+log_has_tx() {
+    (($(grep -c '^tx: ' "$1") >= $2))
+}
+
+two_presses() {
+    local what="two presses on a silent device"
+    # Silent to the requests; 3 s after start the device sends X, and again 2 s later.
+    receiving twice --silent --unasked 58 --unasked-after 3000 --unasked-every 2000 || return
+    press_recibir
+    press_recibir
+    if wait_for 10 received_is "$work/twice.log" "FE 18 FE 18"; then
+        pass "$what: both presses sent their request"
+    else
+        fail "$what: the device got '$(received "$work/twice.log")', expected 'FE 18 FE 18'"
+    fi
+    wait_for 20 log_has_tx "$work/twice.log" 2
+    check_fields "$what, then two replies" 88 58 01011000 130 X
+    # Both presses were answered: a third reply waits for the next press and shows at once.
+    press_recibir
+    wait_for 10 log_has_tx "$work/twice.log" 3
+    check_fields "$what, a third press" 88 58 01011000 130 X
+}
+
+options_reach_the_line() {
+    local what="options"
+    receiving options --reply "4F 4B" --settings || return
+    type_into_list "$VELOCIDAD_Y" 2400
+    type_into_list "$PARADA_Y" "2 Bit"
+    if wait_for 10 grep -q 'settings: 2400 8N2' "$work/options.log"; then
+        pass "$what: 2400 bit/s and 2 stop bits chosen in the panel reached the line"
+    else
+        fail "$what: the line's settings: $(grep settings "$work/options.log" | tail -1)"
+    fi
+    press_recibir
+    check_fields "$what, the next exchange" 79 4F 01001111 117 OK
+}
+
+device_goes_away() {
+    local what="device goes away"
+    receiving away --reply "41" --close-after 1 || return
+    local main=$window
+    press_recibir
+    if ! find_titled 20 "$main"; then
+        fail "$what: no message within 20 s (stderr: $(cat "$work/away.err"))"
+        return
+    fi
+    local err
+    err=$(iconv -f WINDOWS-1252 -t UTF-8 "$work/away.err" 2>/dev/null || cat "$work/away.err")
+    if [[ $(grep -c 'Se perdió la comunicación' <<<"$err") == 1 ]]; then
+        pass "$what: one message says the communication was lost"
+    else
+        fail "$what: expected one 'Se perdió la comunicación' on stderr: $err"
+    fi
+    DISPLAY=$display xdotool windowfocus "$window" key Return
+    check_exit 1 "$what, after Aceptar"
     check_nothing_left "$what"
 }
 
@@ -256,11 +481,15 @@ installer() {
         fail "$what: the uninstall entry lacks DisplayVersion 1.0.0, DisplayIcon or UninstallString: $entry"
     fi
 
-    start_simulator com1-installed --silent || return
+    start_simulator com1-installed --reply "41 42" || return
     map_com 1 "$work/com1-installed" || { fail "$what: could not map COM1"; return; }
     start_windows_program installed "$program_files/$INSTALL_DIR/recepcion-serial.exe"
     if find_titled 60; then
         pass "$what: the installed copy shows its window"
+        if [[ $(wine_version) == 10 ]]; then
+            press_recibir
+            check_fields "$what, installed copy receives" 65 41 01000001 101 AB
+        fi
         click "$SALIR_X" "$SALIR_Y"
         check_exit 0 "$what, installed copy"
     else
@@ -280,7 +509,7 @@ installer() {
 }
 
 need_tools wine:wine wineserver:wine Xvfb:xvfb xdpyinfo:x11-utils xdotool:xdotool \
-    import:imagemagick iconv:libc-bin
+    import:imagemagick iconv:libc-bin xclip:xclip
 for file in "$packages.zip" "$packages.exe"; do
     [[ -f $file ]] || fail "$file is missing: make it with scripts/build-windows.sh (or cpack in the Windows build)"
 done
@@ -288,6 +517,16 @@ done
 ((failed == 0)) || finish
 
 cover_serial_devices || { fail "the machine's serial ports could not be covered"; finish; }
+if [[ $(wine_version) == 10 ]]; then
+    # A pty answers no modem-line requests, and Wine 10 then cancels every wait for received
+    # bytes; the simulator's library answers them for its pty as a real adapter does.
+    export RECEPCION_WINE_PRELOAD=$(dirname "$simulator")/librecepcion-modemlines.so
+    [[ -f $RECEPCION_WINE_PRELOAD ]] || { fail "$RECEPCION_WINE_PRELOAD is missing: build the Linux tree"; finish; }
+    if ! enter_wine_root "$work" || ! share_with_root "$packages.zip" "$RECEPCION_WINE_PRELOAD"; then
+        fail "the Wine 10 root could not be readied"
+        finish
+    fi
+fi
 if ! start_xvfb 190 1280x1024x24 15 "$work/xvfb.log"; then
     fail "no X server"
     finish
@@ -295,7 +534,13 @@ fi
 echo "X server at $display, files in $work"
 new_prefix "$work/prefix" || { fail "no Wine prefix"; finish; }
 
-for scenario in zip_copy_on_com1 missing_com1 installer query_mode; do
+scenarios=(zip_copy_on_com1)
+# Wine 8.0 delivers no received bytes to Qt's serial backend: the reply is seen under Wine 10 only.
+[[ $(wine_version) != 10 ]] \
+    || scenarios+=(worked_example every_byte in_pieces two_presses options_reach_the_line device_goes_away)
+scenarios+=(missing_com1 installer query_mode)
+echo "Wine: $(wine --version 2>/dev/null)"
+for scenario in "${scenarios[@]}"; do
     program_pid=
     simulator_pid=
     "$scenario"

@@ -1,22 +1,30 @@
 #!/usr/bin/env bash
 # Runs one Windows test program under Wine, the way CMake's cross-compiling emulator is called:
-#   wine-run.sh --dlls DIR[:DIR...] --plugins DIR -- PROGRAM.exe [ARGS...]
+#   wine-run.sh --dlls DIR[:DIR...] --plugins DIR [--screen DPI] -- PROGRAM.exe [ARGS...]
 # DLLs are found in the --dlls folders and Qt's plugins in the --plugins folder. The run has its
 # own namespaces and a temporary Wine prefix (see winelib.sh), with COM1 mapped to a path that
-# does not exist: the programs run here need no device. Ends with the program's exit status.
+# does not exist: the programs run here need no device. With --screen, the program draws on an X
+# server of its own (Xvfb, no window manager) with Wine's screen at DPI dots per inch, as Windows'
+# display scaling sets it (96 is 100 %, 144 is 150 %). RECEPCION_WINE=10 runs Wine 10 (winelib.sh).
+# Ends with the program's exit status.
 set -uo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source-path=SCRIPTDIR
 source "$here/winelib.sh"
+need_wine_root
 enter_private_namespaces "${BASH_SOURCE[0]}" "$@"
+# shellcheck source-path=SCRIPTDIR/..
+source "$here/../scriptlib.sh"
 
 dlls=
 plugins=
+dpi=
 while (($# > 0)); do
     case $1 in
     --dlls) dlls=$2; shift 2 ;;
     --plugins) plugins=$2; shift 2 ;;
+    --screen) dpi=$2; shift 2 ;;
     --) shift; break ;;
     *) break ;;
     esac
@@ -32,15 +40,26 @@ for tool in wine wineserver; do
     fi
 done
 
+IFS=: read -ra folders <<<"$dlls"
 cover_serial_devices || exit 2
 work=$(make_work_dir recepcion-wine) || exit 2
-trap 'end_wine; rm -rf "$work"' EXIT
+trap 'end_wine; stop_started; rm -rf "$work"' EXIT
 trap 'exit 143' TERM INT HUP
+enter_wine_root "$work" || exit 2
+share_with_root "$1" "${folders[@]}" "$plugins" || exit 2
 new_prefix "$work/prefix" || exit 2
 map_com 1 "$work/no-such-device" || exit 2
+if [[ -n $dpi ]]; then
+    start_xvfb 290 1280x1024x24 15 "$work/xvfb.log" || exit 2
+    export DISPLAY=$display
+    # Where Wine keeps the screen's dots per inch, old and new.
+    for key in 'HKCU\Control Panel\Desktop' 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
+        wine reg add "$key" /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1 || exit 2
+    done
+    wineserver -w
+fi
 
 winepath=
-IFS=: read -ra folders <<<"$dlls"
 for folder in "${folders[@]}"; do
     winepath+="${winepath:+;}$(windows_path "$folder")"
 done
@@ -48,7 +67,7 @@ export WINEPATH=$winepath
 [[ -z $plugins ]] || export QT_PLUGIN_PATH=$(windows_path "$plugins")
 # Qt's offscreen platform on Windows reads fonts from a folder, by default one this Qt does not
 # have; Wine's own fonts are the ones a Windows program sees under Wine.
-if [[ -z ${QT_QPA_FONTDIR:-} && -d /usr/share/wine/fonts ]]; then
+if [[ -z ${QT_QPA_FONTDIR:-} && -d ${RECEPCION_WINE_ROOT:-}/usr/share/wine/fonts ]]; then
     export QT_QPA_FONTDIR=$(windows_path /usr/share/wine/fonts)
 fi
 pass_qt_variables

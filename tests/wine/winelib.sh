@@ -118,3 +118,84 @@ pass_qt_variables() {
     done
     return 0
 }
+
+# Which Wine runs the programs: Debian 12's own (8.0) unless RECEPCION_WINE is 10, which runs
+# Debian 13's Wine 10 from the root that make-wine10-root.sh keeps in the cache folder.
+wine_version() {
+    echo "${RECEPCION_WINE:-8}"
+}
+
+# need_wine_root: outside the namespaces, before enter_private_namespaces; for Wine 10, finds the
+# root, or makes it, and sets RECEPCION_WINE_ROOT. A root that cannot be had is a failure under
+# CI=true and otherwise a skip (status 77) with one line saying why.
+need_wine_root() {
+    [[ $(wine_version) == 10 ]] || return 0
+    local here root
+    here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+    if root=$(bash "$here/make-wine10-root.sh" 2>"${TMPDIR:-/tmp}/wine10-root.$$.err"); then
+        rm -f "${TMPDIR:-/tmp}/wine10-root.$$.err"
+        export RECEPCION_WINE_ROOT=$root
+        return 0
+    fi
+    local reason
+    reason=$(tail -1 "${TMPDIR:-/tmp}/wine10-root.$$.err")
+    rm -f "${TMPDIR:-/tmp}/wine10-root.$$.err"
+    if [[ ${CI:-} == true ]]; then
+        echo "FAIL: no Wine 10 root, and CI must run the Wine 10 tests: $reason"
+        exit 1
+    fi
+    echo "SKIPPED: no Wine 10 root ($reason)"
+    exit 77
+}
+
+# share_with_root PATH...: inside the namespaces, for Wine 10; makes each folder (or a file's
+# folder) appear in the root at the same path, so that a Windows program sees there the same
+# Z: paths as on the machine. Mounts made here end with the namespace.
+share_with_root() {
+    local root=${RECEPCION_WINE_ROOT:-} path
+    [[ -n $root ]] || return 0
+    for path in "$@"; do
+        [[ -n $path ]] || continue
+        [[ -d $path ]] || path=$(dirname "$path")
+        path=$(realpath "$path")
+        # Already there through a folder shared before, or the machine's root itself.
+        [[ $path != / && $(stat -c %d:%i "$path") != "$(stat -c %d:%i "$root$path" 2>/dev/null)" ]] || continue
+        mkdir -p "$root$path" && mount --rbind "$path" "$root$path" || return 1
+    done
+}
+
+# enter_wine_root WORK: inside the namespaces, after cover_serial_devices; for Wine 10, readies
+# the root (its /proc, the machine's /dev/pts and /tmp, every serial device of its own /dev
+# covered) and puts in WORK/bin a wine and a wineserver that run the root's, first on the PATH.
+# The programs that drive the window (Xvfb, xdotool, xclip) stay the machine's own. With
+# RECEPCION_WINE_PRELOAD set, the root's Wine runs with that library preloaded.
+enter_wine_root() {
+    local work=$1 root=${RECEPCION_WINE_ROOT:-} device tool
+    [[ -n $root ]] || return 0
+    # The root becomes a private mount of its own first, so that nothing mounted inside it
+    # reaches the machine's namespace, also where that one could not be made private.
+    mount --bind "$root" "$root" && mount --make-rprivate "$root" || return 1
+    mount -t proc proc "$root/proc" || return 1
+    mount --bind /dev/pts "$root/dev/pts" || return 1
+    [[ ! -d /dev/shm ]] || mount --bind /dev/shm "$root/dev/shm" || return 1
+    share_with_root "${TMPDIR:-/tmp}" /tmp || return 1
+    for device in "$root"/dev/ttyS* "$root"/dev/ttyUSB* "$root"/dev/ttyACM*; do
+        [[ -e $device ]] || continue
+        mount --bind /dev/null "$device" || return 1
+        if [[ $(stat -L -c %t:%T "$device") != "$(stat -L -c %t:%T /dev/null)" ]]; then
+            echo "enter_wine_root: $device is still a serial device" >&2
+            return 1
+        fi
+    done
+    mkdir -p "$work/bin" || return 1
+    for tool in wine wineserver; do
+        cat >"$work/bin/$tool" <<SCRIPT
+#!/bin/sh
+# The root's $tool, in the caller's folder when the root has it, with the caller's environment.
+exec chroot "$root" /usr/bin/env PATH=/usr/bin:/bin \${RECEPCION_WINE_PRELOAD:+LD_PRELOAD=\$RECEPCION_WINE_PRELOAD} \\
+    sh -c 'cd "\$0" 2>/dev/null || cd /; exec "\$@"' "\$PWD" /usr/bin/$tool "\$@"
+SCRIPT
+        chmod +x "$work/bin/$tool" || return 1
+    done
+    export PATH=$work/bin:$PATH
+}
