@@ -428,7 +428,10 @@ query_run() {
     local name=$1
     shift
     status=0
-    env -u DISPLAY -u RECEPCION_COM1 timeout 120 wine "$work/unpacked/$FOLDER/recepcion-serial.exe" \
+    # With no X display Wine 10 looks for a Wayland one, and the Wayland library complains on
+    # standard error when there is no runtime folder to look in.
+    mkdir -p -m 700 "$work/runtime"
+    env -u DISPLAY -u RECEPCION_COM1 XDG_RUNTIME_DIR="$work/runtime" timeout 120 wine "$work/unpacked/$FOLDER/recepcion-serial.exe" \
         --consultar "$@" >"$work/$name.out" 2>"$work/$name.err" </dev/null || status=$?
 }
 
