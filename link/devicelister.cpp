@@ -1,5 +1,7 @@
 #include "link/devicelister.h"
 
+#include "link/windowsportname.h"
+
 #include <QDeadlineTimer>
 #include <QSerialPortInfo>
 #include <QThread>
@@ -15,8 +17,14 @@ constexpr std::chrono::seconds kEndWait{2};
 QStringList systemPorts()
 {
     QStringList names;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+#ifdef Q_OS_WIN
+        // Windows users know a port as Device Manager shows it, COM3, not as \\.\COM3.
+        names.append(WindowsPortName::shown(info.portName()));
+#else
         names.append(info.systemLocation());
+#endif
+    }
     return names;
 }
 

@@ -1,7 +1,5 @@
 #include "link/windowsportname.h"
 
-#include <QRegularExpression>
-
 namespace {
 
 const QString kDevicePrefix = QStringLiteral("\\\\.\\");
@@ -12,12 +10,18 @@ QString withoutPrefix(const QString &name)
     return trimmed.startsWith(kDevicePrefix) ? trimmed.mid(kDevicePrefix.size()) : trimmed;
 }
 
-// "COMn" with n from 1 on, in any case; false for anything else.
+// "COMn" with n from 1 on, in any case; false for anything else. Plain character tests: these
+// rules also run in the short-lived thread that lists the ports, and with a regular expression
+// matched there the Windows build hung at its end under Wine 8, its window gone.
 bool isComPort(const QString &name)
 {
-    static const QRegularExpression com(QStringLiteral("^com[1-9][0-9]*$"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    return com.match(name).hasMatch();
+    if (name.size() < 4 || !name.startsWith(QLatin1String("com"), Qt::CaseInsensitive) || name.at(3) == u'0')
+        return false;
+    for (qsizetype i = 3; i < name.size(); ++i) {
+        if (name.at(i) < u'0' || name.at(i) > u'9')
+            return false;
+    }
+    return true;
 }
 
 } // namespace
