@@ -19,8 +19,9 @@ QStringList systemPorts()
     QStringList names;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
 #ifdef Q_OS_WIN
-        // Windows users know a port as Device Manager shows it, COM3, not as \\.\COM3.
-        names.append(WindowsPortName::shown(info.portName()));
+        // Windows users know a port as Device Manager shows it, COM3 with its description, not
+        // as \\.\COM3.
+        names.append(WindowsPortName::withDescription(info.portName(), info.description()));
 #else
         names.append(info.systemLocation());
 #endif
