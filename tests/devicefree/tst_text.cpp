@@ -443,9 +443,11 @@ void TestText::windowsPortNames_data()
     QTest::newRow("past COM9") << "COM12" << "COM12" << "\\\\.\\COM12";
     QTest::newRow("past COM9, lower case") << "com12" << "COM12" << "\\\\.\\COM12";
     QTest::newRow("blanks around") << " COM1 " << "COM1" << "\\\\.\\COM1";
+    QTest::newRow("list entry with a description") << "COM3 (USB Serial Port)" << "COM3" << "\\\\.\\COM3";
     QTest::newRow("another device") << "\\\\.\\CNCA0" << "CNCA0" << "\\\\.\\CNCA0";
-    QTest::newRow("no number") << "COM" << "COM" << "COM";
-    QTest::newRow("COM0") << "COM0" << "COM0" << "COM0";
+    QTest::newRow("another device, no prefix") << "CNCA0 (com0com)" << "CNCA0" << "\\\\.\\CNCA0";
+    QTest::newRow("no number") << "COM" << "COM" << "\\\\.\\COM";
+    QTest::newRow("a path") << "C:\\com3" << "C:\\com3" << "C:\\com3";
 }
 
 void TestText::windowsPortNames()
@@ -459,6 +461,11 @@ void TestText::windowsPortNames()
     QVERIFY(WindowsPortName::samePort(name, shown));
     QVERIFY(WindowsPortName::samePort(opened, shown.toLower()));
     QVERIFY(!WindowsPortName::samePort(name, shown + QLatin1Char('0')));
+    // The list's entry for the port, with its description, is the same port again.
+    const QString entry = WindowsPortName::withDescription(name, QStringLiteral("  USB  Serial Port "));
+    QCOMPARE(entry, shown + QStringLiteral(" (USB Serial Port)"));
+    QVERIFY(WindowsPortName::samePort(entry, name));
+    QCOMPARE(WindowsPortName::withDescription(name, QString()), shown);
 }
 
 QTEST_GUILESS_MAIN(TestText)
