@@ -11,6 +11,7 @@ packages=(
     xvfb xauth xdotool x11-utils imagemagick
     desktop-file-utils appstream dpkg-dev file procps
     lintian man-db groff-base
+    qemu-system-x86 busybox-static cpio kmod python3 xclip
     "$@"
 )
 

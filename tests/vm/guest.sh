@@ -10,7 +10,7 @@
 source "$RECEPCION_SOURCE/tests/scriptlib.sh"
 program=$RECEPCION_PROGRAM
 shots=$work
-mkdir -p -m 700 "$work/runtime"
+mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
 
 # The receive fields and the option lists, by the centres of their boxes in the window (in
 # pixels from the layout's twips: 15 to a pixel).
@@ -144,7 +144,7 @@ list_entries() {
     click "$LIST_ARROW_X" "${LIST_Y[Com]}"
     sleep 0.5
     keys Home
-    local previous= entry rows=0
+    local previous="" entry rows=0
     while ((rows < 40)); do
         entry=$(clipboard_after keys ctrl+c | base64 -d)
         [[ -n $entry && $entry == "$previous" ]] && break
@@ -162,7 +162,7 @@ choose_entry() {
     click "$LIST_ARROW_X" "${LIST_Y[Com]}"
     sleep 0.5
     keys Home
-    local previous= entry rows=0
+    local previous="" entry rows=0
     while ((rows < 40)); do
         entry=$(clipboard_after keys ctrl+c | base64 -d)
         if [[ $entry == "$1" ]]; then

@@ -52,8 +52,9 @@ version=$(find "$staging/unpacked/lib/modules" -mindepth 1 -maxdepth 1 -printf '
 mkdir -p "$staging/$package/lib/modules"
 mv "$staging/unpacked/boot/vmlinuz-$version" "$staging/$package/vmlinuz"
 mv "$staging/unpacked/lib/modules/$version" "$staging/$package/lib/modules/"
-(cd "$staging/$package" && find . -type f ! -name SHA256SUMS -print0 | sort -z \
-    | xargs -0 sha256sum >SHA256SUMS)
+(cd "$staging/$package" && find . -type f -print0 | sort -z | xargs -0 sha256sum) \
+    >"$staging/SHA256SUMS"
+mv "$staging/SHA256SUMS" "$staging/$package/SHA256SUMS"
 rm -rf "$folder"
 mv "$staging/$package" "$folder"
 echo "$folder"

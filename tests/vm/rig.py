@@ -49,6 +49,13 @@ class Rig:
         else:
             print("FAIL: %s: %s%s" % (self.what, text, (": " + detail) if detail else ""))
             self.failed += 1
+            shot = "failure-%d.png" % self.failed
+            try:
+                status, _ = self.guest("DISPLAY=$display timeout 20 import -window root \"$work/%s\"" % shot, 30)
+                if status == 0:
+                    print("      screenshot: %s" % os.path.join(self.work, "guest", shot))
+            except (OSError, TimeoutError, ConnectionError):
+                pass
         sys.stdout.flush()
         return ok
 
@@ -131,36 +138,70 @@ class Rig:
         status, out = self.guest("wait_for 30 device_present /dev/ttyUSB0 && echo back")
         return self.check("back" in out, "the adapter is plugged in again")
 
-    def exchange(self, chip, reply, label, numbers=True):
-        """Recibir with the device answering reply: the request on the line and the fields (with
-        numbers False only Ascii, which shows every byte of the reply)."""
-        device = self.device(chip)
-        device.set_reply(reply)
+    def press(self, device):
+        """Recibir, and the request it puts on the line."""
         before = device.requests
         self.guest("press_recibir")
-        if not self.check(self.wait(20, lambda: device.requests > before),
-                          "%s: Recibir sent FE 18" % label, repr(bytes(device.received[-16:]))):
+        return self.wait(20, lambda: device.requests > before)
+
+    def shown(self, old, wanted):
+        """The Ascii field once it shows wanted, or else what it shows once that changed from
+        old into a beginning of wanted (a reply that arrived in pieces), within 20 s."""
+        got = ""
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            got = self.field("Ascii")
+            if got == wanted or (got and got != old and wanted.startswith(got)):
+                break
+            time.sleep(0.2)
+        return got
+
+    def exchange(self, chip, reply, label, numbers=True):
+        """Recibir with the device answering reply: the request on the line and the fields (with
+        numbers False only Ascii, which shows every byte of the reply).
+        A real driver may hand a reply over in pieces, and a press shows what has arrived when
+        the first byte comes; the rest waits for the next press. So while the window has shown
+        only a beginning of the reply, Recibir is pressed again with the device silent, and the
+        pieces together must be the reply."""
+        device = self.device(chip)
+        text = windows_1252(reply)
+        old = self.field("Ascii")
+        device.set_reply(reply)
+        if not self.check(self.press(device), "%s: Recibir sent FE 18" % label,
+                          repr(bytes(device.received[-16:]))):
             return False
+        device.set_reply(b"")
+        first_piece = self.shown(old, text)
+        together = first_piece
+        presses = 1
+        while together != text and first_piece and text.startswith(together) and presses < 10:
+            piece = self.field("Ascii")
+            if not self.press(device):
+                break
+            presses += 1
+            piece = self.shown(piece, text[len(together):])
+            if not piece:
+                break
+            together += piece
+        pieces = "" if presses == 1 else " (in %d pieces, one a press)" % presses
+        ok = self.check(together == text, "%s: Ascii shows the %d bytes of the reply%s" % (label, len(reply), pieces),
+                        "got %r" % together[:80])
+        if not numbers:
+            return ok
         first = reply[0]
         expected = {
             "Decimal": str(first), "Hexadecimal": "%X" % first,
             "Octal": "%o" % first, "Binario": "{:08b}".format(first),
         }
-        text = windows_1252(reply)
-        ok = True
-        got_ascii = ""
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline:
-            got_ascii = self.field("Ascii")
-            if got_ascii == text:
-                break
-            time.sleep(0.2)
-        ok &= self.check(got_ascii == text, "%s: Ascii shows the %d bytes of the reply" % (label, len(reply)),
-                         "got %r" % got_ascii[:80])
-        if not numbers:
-            return ok
+        if presses > 1:
+            # The numbers describe the last piece's first byte now.
+            first = reply[len(together) - len(piece)] if together == text else first
+            expected = {
+                "Decimal": str(first), "Hexadecimal": "%X" % first,
+                "Octal": "%o" % first, "Binario": "{:08b}".format(first),
+            }
         got = {name: self.field(name) for name in expected}
-        ok &= self.check(got == expected, "%s: the first byte as %s" % (label, " / ".join(expected.values())),
+        ok &= self.check(got == expected, "%s: the first byte shown as %s" % (label, " / ".join(expected.values())),
                          "got %s" % got)
         return ok
 
@@ -212,7 +253,7 @@ def main():
             except Exception as error:  # a scenario's fault is its failure, and the next one runs
                 rig.check(False, "the scenario stopped", repr(error))
             rig.guest("stop \"$program_pid\"; program_pid=", timeout=60)
-            print("      (%s: %.1f s)" % (rig.what, time.monotonic() - begun))
+            print("      (%s: %.1f s)" % (scenario.__name__, time.monotonic() - begun))
         print("%d passed, %d failed in %.0f s" % (rig.passed, rig.failed, time.monotonic() - started))
         return 0 if rig.failed == 0 else 1
     finally:

@@ -27,8 +27,9 @@ def every_byte(rig):
             device = rig.device(chip)
             device.clear()
             rig.exchange(chip, bytes(range(256)), "00 .. FF")
-            rig.check(bytes(device.received) == b"\xfe\x18", "the device received exactly FE 18",
-                      repr(bytes(device.received)))
+            sent = bytes(device.received)
+            rig.check(sent and sent == b"\xfe\x18" * (len(sent) // 2), "the device received only FE 18",
+                      repr(sent))
             rig.end(0)
 
 
@@ -53,11 +54,12 @@ def every_option(rig):
         rig.what = "options, %s" % chip
         if not rig.start("options-" + chip, chip):
             continue
-        for name, text, expected in OPTIONS:
+        for k, (name, text, expected) in enumerate(OPTIONS):
             rig.what = "options, %s, %s" % (chip, text)
             if rig.option(chip, name, text, line_speed=expected.get("speed")):
                 rig.reaches(chip, expected)
-                rig.exchange(chip, EXAMPLE, "then an exchange", numbers=False)
+                # A reply of its own for each exchange, so that no field shows an older one.
+                rig.exchange(chip, bytes([0x30 + k, 0x61 + k]), "then an exchange", numbers=False)
         rig.what = "options, %s" % chip
         rig.end(0)
 

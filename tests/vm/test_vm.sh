@@ -54,7 +54,8 @@ case $program in
 esac
 
 echo "files in $work"
-python3 "$here/rig.py" --kernel "$kernel" --initramfs "$work/initramfs.gz" --work "$work" \
+# -B: nothing written into the source tree.
+python3 -B "$here/rig.py" --kernel "$kernel" --initramfs "$work/initramfs.gz" --work "$work" \
     --source "$source_dir" --program "$program" "${shares[@]}" --only "${RECEPCION_VM_ONLY:-}"
 status=$?
 if ((status == 0)); then
