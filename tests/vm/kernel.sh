@@ -9,14 +9,28 @@
 # when it cannot.
 set -euo pipefail
 
-cache=${1:-${XDG_CACHE_HOME:-$HOME/.cache}/recepcion-serial/vm}
+cache=${1:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/recepcion-serial/vm}
 
 say() {
     echo "kernel: $*" >&2
 }
 
-package=$(apt-cache depends linux-image-amd64 2>/dev/null \
-    | sed -n 's/^ *Depends: \(linux-image-[0-9][^ ]*-amd64\)$/\1/p' | head -n 1)
+# Runs that start together check and fetch one at a time.
+mkdir -p "$cache"
+exec 9>"$cache/.lock"
+flock 9
+
+newest() {
+    apt-cache depends linux-image-amd64 2>/dev/null \
+        | sed -n 's/^ *Depends: \(linux-image-[0-9][^ ]*-amd64\)$/\1/p' | head -n 1
+}
+package=$(newest)
+# A fresh machine may have no package lists yet; root can fetch them.
+if [[ -z $package && $EUID == 0 ]] && ! find "$cache" -mindepth 1 -maxdepth 1 -name 'linux-image-*' 2>/dev/null | grep -q .; then
+    say "apt knows no linux-image-amd64: updating its lists"
+    apt-get update </dev/null >/dev/null 2>&1 || true
+    package=$(newest)
+fi
 if [[ -z $package ]]; then
     # Without apt's lists, or on another system, a cache already made still serves.
     package=$(find "$cache" -mindepth 1 -maxdepth 1 -name 'linux-image-*' -printf '%f\n' 2>/dev/null \
@@ -36,7 +50,6 @@ fi
 if [[ -e $folder ]]; then
     say "the cached $package fails its checksums: fetching it again"
 fi
-mkdir -p "$cache"
 staging=$(mktemp -d "$cache/.fetch.XXXXXX")
 trap 'rm -rf "$staging"' EXIT
 if ! (cd "$staging" && apt-get download "$package" </dev/null >download.log 2>&1); then

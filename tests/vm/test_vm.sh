@@ -13,7 +13,7 @@ program=${RECEPCION_PROGRAM:?RECEPCION_PROGRAM must name the built recepcion-ser
 source_dir=${RECEPCION_SOURCE:?RECEPCION_SOURCE must name the source tree}
 build_dir=${RECEPCION_BUILD:?RECEPCION_BUILD must name the build folder}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-cache=${RECEPCION_VM_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/recepcion-serial/vm}
+cache=${RECEPCION_VM_CACHE:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/recepcion-serial/vm}
 
 # cannot_run WHY: a failure in CI, a skip elsewhere.
 cannot_run() {
