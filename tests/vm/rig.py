@@ -227,16 +227,20 @@ def main():
     machine = Machine(arguments.kernel, arguments.initramfs, arguments.work, arguments.share, [guest_work])
     rig = Rig(machine, arguments.work)
     try:
+        why = ""
         try:
             up = machine.connect(arguments.boot_seconds)
         except (OSError, TimeoutError, ConnectionError) as error:
             up = False
-            print("the guest did not answer: %s" % error)
+            why = ": %s" % error
         if not up:
-            # Status 77: the caller says in one line that the guest could not be started.
-            print("the guest did not start within %d s (see %s/qemu.log and guest-console.log)"
-                  % (arguments.boot_seconds, arguments.work))
+            # Status 77, and the reason in a file: the caller says in one line that the guest
+            # could not be started.
+            with open(os.path.join(arguments.work, "boot-failure"), "w") as f:
+                f.write("the guest did not start within %d s%s (see qemu.log and guest-console.log)"
+                        % (arguments.boot_seconds, why))
             return 77
+        print("files in %s" % arguments.work)
         print("guest up in %.1f s" % (time.monotonic() - started))
         env = "export RECEPCION_SOURCE=%s RECEPCION_PROGRAM=%s work=%s" % (
             shlex.quote(arguments.source), shlex.quote(arguments.program), shlex.quote(guest_work))

@@ -65,17 +65,20 @@ def every_option(rig):
 
 
 # What a driver does not take: the list, the text, the driver, and words the message must hold.
+# Each list is first set to the value in force, which it must show again after the refusal.
 REFUSALS = [
-    ("ftdi", "Datos", "6", ["6 bits de datos"]),
-    ("ftdi", "Datos", "5", ["5 bits de datos", "ftdi_sio"]),
-    ("uart", "Velocidad", "230400", ["230400 bit/s", "9600 bit/s"]),
+    ("ftdi", "Datos", "8 Datos", "6", ["6 bits de datos"]),
+    ("ftdi", "Datos", "8 Datos", "5", ["5 bits de datos", "ftdi_sio"]),
+    ("uart", "Velocidad", "9600", "230400", ["230400 bit/s", "9600 bit/s"]),
 ]
 
 
 def refusals(rig):
-    for chip, name, text, words in REFUSALS:
+    for chip, name, first, text, words in REFUSALS:
         rig.what = "refused %s %s, %s" % (text, name, chip)
         if not rig.start("refused-%s-%s" % (chip, text), chip):
+            continue
+        if not rig.option(chip, name, first):
             continue
         before = rig.list_text(name)
         speed_before = rig.device(chip).line()

@@ -34,13 +34,12 @@ if ((${#missing[@]} > 0)); then
     cannot_run "missing ${missing[*]} (apt-get install ${missing[*]})"
 fi
 
-if ! kernel=$(bash "$here/kernel.sh" "$cache"); then
-    cannot_run "no kernel for the guest (see above)"
-fi
-
 work=$(mktemp -d "${TMPDIR:-/tmp}/recepcion-vm.XXXXXX")
-if ! bash "$here/initramfs.sh" "$kernel" "$work/initramfs.gz"; then
-    cannot_run "no initramfs (see above)"
+if ! kernel=$(bash "$here/kernel.sh" "$cache" 2>"$work/kernel.err"); then
+    cannot_run "no kernel for the guest: $(tail -n 1 "$work/kernel.err")"
+fi
+if ! bash "$here/initramfs.sh" "$kernel" "$work/initramfs.gz" 2>"$work/initramfs.err"; then
+    cannot_run "no initramfs: $(tail -n 1 "$work/initramfs.err")"
 fi
 
 shares=(--share "$source_dir")
@@ -53,7 +52,6 @@ case $program in
 *) shares+=(--share "$(dirname "$program")") ;;
 esac
 
-echo "files in $work"
 # -B: nothing written into the source tree.
 python3 -B "$here/rig.py" --kernel "$kernel" --initramfs "$work/initramfs.gz" --work "$work" \
     --source "$source_dir" --program "$program" "${shares[@]}" --only "${RECEPCION_VM_ONLY:-}"
@@ -61,7 +59,7 @@ status=$?
 if ((status == 0)); then
     rm -rf "$work"
 elif ((status == 77)); then
-    cannot_run "the guest did not start (files kept in $work)"
+    cannot_run "$(cat "$work/boot-failure") (files kept in $work)"
 else
     echo "files kept in $work: qemu.log, guest-console.log, qemu-trace.log, guest/ (the program's output)"
 fi
