@@ -225,8 +225,8 @@ std::optional<QString> quirkOf(const QString &driver, const LinkSettings &asked)
     }
     // An FTDI chip divides 3 MHz by at most 16383.875 (a 14-bit divisor and eighths), so 184
     // bit/s is its slowest speed. ftdi_sio computes larger divisors all the same, their high bits
-    // spill into the fraction's, and the chip runs another speed (about 275 bit/s when asked for
-    // 110) while termios reads back the speed asked.
+    // spill into the fraction's, and the chip runs another speed while termios reads back the
+    // speed asked.
     if (asked.baudRate > 0 && asked.baudRate < kSlowestFtdiSpeed) {
         return tr("su controlador (%1) la da por hecha, pero el chip no baja de %2 bit/s y "
                   "funcionaría a otra velocidad")
