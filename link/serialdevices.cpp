@@ -40,7 +40,8 @@ QStringList fromSysfs(const QString &ttyClass, const QString &devices)
 {
     QStringList found;
     const QDir folder(ttyClass);
-    for (const QString &entry : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System)) {
+    const QStringList entries = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
+    for (const QString &entry : entries) {
         const QString here = folder.filePath(entry);
         if (!QFileInfo::exists(here + QStringLiteral("/device")))
             continue;

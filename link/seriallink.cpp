@@ -324,7 +324,8 @@ bool SerialLink::configure(const LinkSettings &settings)
         && m_port->setParity(settings.parity) && m_port->setStopBits(settings.stopBits);
 }
 
-std::optional<SettingRefusal> SerialLink::driverRefusal(QSerialPort &port, const LinkSettings &asked)
+std::optional<SettingRefusal> SerialLink::driverRefusal(QSerialPort &port,
+                                                        const LinkSettings &asked)
 {
     if (std::optional<QString> quirk = LineReadBack::driverRefuses(port, asked))
         return SettingRefusal{SettingRefusal::Kind::Driver, *quirk, {}};

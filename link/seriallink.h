@@ -70,7 +70,8 @@ private:
     std::optional<QString> openPort(QSerialPort *port, const PortId &id);
     bool configure(const LinkSettings &settings);
     // What the port's driver would claim to take but not run, and what the line did not keep.
-    static std::optional<SettingRefusal> driverRefusal(QSerialPort &port, const LinkSettings &asked);
+    static std::optional<SettingRefusal> driverRefusal(QSerialPort &port,
+                                                       const LinkSettings &asked);
     static std::optional<SettingRefusal> notTaken(QSerialPort &port, const LinkSettings &asked);
     void takeArrived(QSerialPort *source);
     void handleError(QSerialPort *source, QSerialPort::SerialPortError error);

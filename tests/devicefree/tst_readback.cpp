@@ -154,25 +154,32 @@ void TestReadBack::driverQuirks_data()
 {
     QTest::addColumn<QString>("driver");
     QTest::addColumn<int>("dataBits");
-    QTest::addColumn<bool>("refused");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<QString>("reason");
 
-    QTest::newRow("ftdi_sio, 5 bits") << "ftdi_sio" << 5 << true;
-    QTest::newRow("ftdi_sio, 7 bits") << "ftdi_sio" << 7 << false;
-    QTest::newRow("ftdi_sio, 8 bits") << "ftdi_sio" << 8 << false;
-    QTest::newRow("serial8250, 5 bits") << "serial8250" << 5 << false;
-    QTest::newRow("unknown driver, 5 bits") << "" << 5 << false;
+    QTest::newRow("ftdi_sio, 5 bits") << "ftdi_sio" << 5 << 9600 << "8 bits de datos";
+    QTest::newRow("ftdi_sio, 7 bits") << "ftdi_sio" << 7 << 9600 << "";
+    QTest::newRow("ftdi_sio, 8 bits") << "ftdi_sio" << 8 << 9600 << "";
+    QTest::newRow("ftdi_sio, 110 bit/s") << "ftdi_sio" << 8 << 110 << "184 bit/s";
+    QTest::newRow("ftdi_sio, 183 bit/s") << "ftdi_sio" << 8 << 183 << "184 bit/s";
+    QTest::newRow("ftdi_sio, 184 bit/s") << "ftdi_sio" << 8 << 184 << "";
+    QTest::newRow("serial8250, 5 bits, 110 bit/s") << "serial8250" << 5 << 110 << "";
+    QTest::newRow("unknown driver, 5 bits") << "" << 5 << 9600 << "";
 }
 
 void TestReadBack::driverQuirks()
 {
     QFETCH(QString, driver);
     QFETCH(int, dataBits);
+    QFETCH(int, speed);
+    QFETCH(QString, reason);
     LinkSettings asked;
     asked.dataBits = QSerialPort::DataBits(dataBits);
-    const std::optional<QString> reason = LineReadBack::quirkOf(driver, asked);
-    QTEST(reason.has_value(), "refused");
-    if (reason)
-        QVERIFY2(reason->contains(driver) && reason->contains(QStringLiteral("8 bits")), qPrintable(*reason));
+    asked.baudRate = speed;
+    const std::optional<QString> refusal = LineReadBack::quirkOf(driver, asked);
+    QCOMPARE(refusal.has_value(), !reason.isEmpty());
+    if (refusal)
+        QVERIFY2(refusal->contains(driver) && refusal->contains(reason), qPrintable(*refusal));
 }
 
 void TestReadBack::refusalMessages_data()

@@ -15,6 +15,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from machine import Machine  # noqa: E402
+import scenarios  # noqa: E402
 
 # The guest's names for the two chips.
 PORTS = {"ftdi": "/dev/ttyUSB0", "uart": "/dev/ttyS1"}
@@ -217,8 +218,6 @@ def main():
     parser.add_argument("--only", default="")
     parser.add_argument("--boot-seconds", type=int, default=180)
     arguments = parser.parse_args()
-
-    import scenarios
 
     chosen = [s for s in scenarios.ALL if not arguments.only or s.__name__ in arguments.only.split(",")]
     guest_work = os.path.join(arguments.work, "guest")

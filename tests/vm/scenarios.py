@@ -34,11 +34,11 @@ def every_byte(rig):
 
 
 # Each option the panel offers, what reaches the chip, and the value that puts the line back.
-OPTIONS = [
-    ("Velocidad", "1200", {"speed": 1200}),
-    ("Velocidad", "19200", {"speed": 19200}),
-    ("Velocidad", "115200", {"speed": 115200}),
-    ("Velocidad", "9600", {"speed": 9600}),
+# Every speed the list offers, and two faster ones typed in; an FTDI chip's slowest is 184
+# bit/s, so its 110 and 150 are among the refusals.
+SLOWEST = {"ftdi": 184, "uart": 0}
+OPTIONS = [("Velocidad", str(speed), {"speed": speed})
+           for speed in (110, 150, 300, 600, 1200, 2400, 4800, 19200, 115200, 9600)] + [
     ("Paridad", "Paridad Par", {"parity": "E"}),
     ("Paridad", "Paridad Impar", {"parity": "O"}),
     ("Paridad", "Sin Paridad", {"parity": "N"}),
@@ -55,6 +55,8 @@ def every_option(rig):
         if not rig.start("options-" + chip, chip):
             continue
         for k, (name, text, expected) in enumerate(OPTIONS):
+            if expected.get("speed", SLOWEST[chip]) < SLOWEST[chip]:
+                continue
             rig.what = "options, %s, %s" % (chip, text)
             if rig.option(chip, name, text, line_speed=expected.get("speed")):
                 rig.reaches(chip, expected)
@@ -70,6 +72,8 @@ REFUSALS = [
     ("ftdi", "Datos", "8 Datos", "6", ["6 bits de datos"]),
     ("ftdi", "Datos", "8 Datos", "5", ["5 bits de datos", "ftdi_sio"]),
     ("uart", "Velocidad", "9600", "230400", ["230400 bit/s", "9600 bit/s"]),
+    ("ftdi", "Velocidad", "9600", "110", ["110 bit/s", "ftdi_sio", "184 bit/s"]),
+    ("ftdi", "Velocidad", "9600", "150", ["150 bit/s", "ftdi_sio", "184 bit/s"]),
 ]
 
 
