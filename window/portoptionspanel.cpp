@@ -91,6 +91,9 @@ void PortOptionsPanel::addRow(Option option, const char *labelName, const QStrin
     label->setBuddy(list);
     m_rows[std::size_t(option)].list = list;
 
+    // The closed list is narrower than its longest entries ("Paridad Impar"), which only its
+    // popup shows whole; its tooltip gives whatever it holds, whole.
+    connect(list, &QComboBox::editTextChanged, list, [list](const QString &text) { list->setToolTip(text); });
     // A chosen entry wider than the list shows from its start, not from its end.
     connect(list, &QComboBox::activated, list->lineEdit(), [line = list->lineEdit()] { line->home(false); });
     connect(list, &QComboBox::activated, this, [this, option] { offer(option, false); });

@@ -66,6 +66,7 @@ private slots:
     void captionsAndAccessibleNames_data();
     void captionsAndAccessibleNames();
     void captionsFitTheirBoxes();
+    void listTextWholeInItsTooltip();
     void startsCentredWithFocusOnSalir();
     void spaceOnSalirEndsTheProgram();
     void tabWalksEveryField();
@@ -208,6 +209,18 @@ void TestWindow::captionsFitTheirBoxes()
     }
     const QStringList cut = cutTexts(w.form.get());
     QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("cut: ") + cut.join(QStringLiteral("; "))));
+}
+
+void TestWindow::listTextWholeInItsTooltip()
+{
+    ShownWindow w;
+    // The closed lists are narrower than their longest entries: the tooltip says it whole.
+    for (QComboBox *list : w.form->findChildren<QComboBox *>()) {
+        list->setCurrentIndex(list->count() - 1);
+        QCOMPARE(list->toolTip(), list->itemText(list->count() - 1));
+        list->setEditText(QStringLiteral("115200"));
+        QCOMPARE(list->toolTip(), QStringLiteral("115200"));
+    }
 }
 
 void TestWindow::startsCentredWithFocusOnSalir()
