@@ -135,39 +135,33 @@ leave_work() {
     fi
 }
 
-# start_xvfb FIRST SCREEN SECONDS LOG: an X server of our own, with no window manager, on the
-# first free display number of the hundred from FIRST, one screen of SCREEN (such as
-# 1280x1024x24), its output in LOG. Waits up to SECONDS for it to answer, then sets $display.
+# start_xvfb FIRST SCREEN SECONDS LOG: an X server of our own, with no window manager, one screen
+# of SCREEN (such as 1280x1024x24), its output in LOG. Waits up to SECONDS for it to answer, then
+# sets $display. The server picks a free display number itself and says which once it listens
+# (-displayfd): tests that start servers side by side then never race for one number, as they did
+# when each tried numbers from its own FIRST, which is kept only for the callers' sake.
 start_xvfb() {
-    local first=$1 screen=$2 seconds=$3 log=$4 number pid
-    for ((number = first; number < first + 100; number++)); do
-        if [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]]; then
-            continue
+    local screen=$2 seconds=$3 log=$4 pid number numberfile
+    numberfile=$(mktemp "${TMPDIR:-/tmp}/recepcion-xvfb.XXXXXX") || return 1
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 "$screen" 3>"$numberfile" >"$log" 2>&1 &
+    pid=$!
+    started+=("$pid")
+    local deadline=$((SECONDS + seconds))
+    while is_running "$pid"; do
+        number=$(tr -d ' \n' <"$numberfile")
+        if [[ -n $number ]] && DISPLAY=":$number" xdpyinfo >/dev/null 2>&1; then
+            display=:$number
+            rm -f "$numberfile"
+            return 0
         fi
-        Xvfb ":$number" -nolisten tcp -screen 0 "$screen" >"$log" 2>&1 &
-        pid=$!
-        started+=("$pid")
-        local deadline=$((SECONDS + seconds))
-        while is_running "$pid"; do
-            # The lock file names the server that holds the number: another one that started at
-            # the same moment may be the one answering, and then ours is about to give up.
-            if DISPLAY=":$number" xdpyinfo >/dev/null 2>&1 \
-                && [[ $(tr -d ' \n' <"/tmp/.X$number-lock" 2>/dev/null) == "$pid" ]]; then
-                display=:$number
-                return 0
-            fi
-            if ((SECONDS >= deadline)); then
-                echo "Xvfb :$number did not answer within $seconds s:" >&2
-                cat "$log" >&2
-                return 1
-            fi
-            sleep 0.05
-        done
-        # The number was taken after all: this server has ended, so try the next number.
-        wait "$pid" 2>/dev/null || true
-        unset 'started[-1]'
+        if ((SECONDS >= deadline)); then
+            break
+        fi
+        sleep 0.05
     done
-    echo "no free display number from :$first to :$((first + 99))" >&2
+    rm -f "$numberfile"
+    echo "Xvfb did not answer within $seconds s:" >&2
+    cat "$log" >&2
     return 1
 }
 
