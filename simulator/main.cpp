@@ -37,6 +37,16 @@ void onStopSignal(int)
     g_stopRequested = 1;
 }
 
+// The slave whose output --hold-output holds, for the signal that lets it go.
+volatile sig_atomic_t g_heldSlave = -1;
+
+void onReleaseSignal(int)
+{
+    // tcflow() is safe in a signal handler.
+    if (g_heldSlave >= 0)
+        tcflow(g_heldSlave, TCOON);
+}
+
 // Plain write() with no stdio buffer, so a test polling the file sees every line, and
 // every sent byte, as soon as it exists.
 class Sink {
@@ -476,6 +486,18 @@ int main(int argc, char **argv)
     if (!options.link.empty() && !link.create(options.link, line.path)) {
         closeLine(line);
         return 1;
+    }
+
+    // The slave's flow belongs to its terminal, so stopping it here stops what the program on
+    // the other end writes: its bytes wait on its side of the line until SIGUSR1.
+    if (options.holdOutput && line.slaveFd >= 0) {
+        g_heldSlave = line.slaveFd;
+        struct sigaction release{};
+        release.sa_handler = onReleaseSignal;
+        sigemptyset(&release.sa_mask);
+        release.sa_flags = SA_RESTART;
+        sigaction(SIGUSR1, &release, nullptr);
+        tcflow(line.slaveFd, TCOOFF);
     }
 
     // Only now, with everything in place: a parent may open the port as soon as it reads this.

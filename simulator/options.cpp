@@ -47,6 +47,8 @@ Other:
   --stdin-eof           exit when stdin reaches end of file
   --settings            log the line's speed, data bits, parity and stop bits
                         whenever the program on the other end changes them
+  --hold-output         hold what the program writes in the line, as a device
+                        that stopped the flow does, until SIGUSR1 lets it go
   --help                show this text
 
 Log lines: "rx: FE 18", "tx: 41 42", "tx: flood N bytes", "seed N",
@@ -116,6 +118,7 @@ enum OptionId {
     OptSent,
     OptStdinEof,
     OptSettings,
+    OptHoldOutput,
     OptHelp,
 };
 
@@ -178,6 +181,7 @@ Options parseOptions(int argc, char **argv)
         {"sent", required_argument, nullptr, OptSent},
         {"stdin-eof", no_argument, nullptr, OptStdinEof},
         {"settings", no_argument, nullptr, OptSettings},
+        {"hold-output", no_argument, nullptr, OptHoldOutput},
         {"help", no_argument, nullptr, OptHelp},
         {nullptr, 0, nullptr, 0},
     };
@@ -249,6 +253,9 @@ Options parseOptions(int argc, char **argv)
             break;
         case OptSettings:
             o.logSettings = true;
+            break;
+        case OptHoldOutput:
+            o.holdOutput = true;
             break;
         case OptHelp:
             std::fputs(usageText, stdout);

@@ -31,6 +31,7 @@ struct Options {
     std::optional<std::uint32_t> randomSeed;
     bool stdinEof = false;
     bool logSettings = false;
+    bool holdOutput = false;
 };
 
 // Exits the process: 0 after --help, 2 (with a message on stderr) on bad options.

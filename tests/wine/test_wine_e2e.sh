@@ -424,6 +424,26 @@ missing_com1() {
 
 # query_run NAME ARGS...: the ZIP copy's query mode with no display, output in $work/NAME.*;
 # sets $status.
+# On Windows closing a port cancels a write still in progress: Enviar's byte, held by a device
+# that stopped the flow, must still leave once the flow goes on while the program ends. The flow
+# goes on just after Salir's click, within the time the program gives a byte to leave.
+last_byte_at_close() {
+    local what="the last byte at the end"
+    receiving lastbyte --silent --hold-output || return
+    DISPLAY=$display xdotool mousemove --window "$window" "$TEXT6_X" "$TEXT6_Y" click 1 \
+        type A
+    click "$ENVIAR_X" "$ENVIAR_Y"
+    click "$SALIR_X" "$SALIR_Y"
+    kill -USR1 "$simulator_pid"
+    check_exit 0 "$what, Salir"
+    if wait_for 10 received_is "$work/lastbyte.log" "41"; then
+        pass "$what: Enviar's byte, held by the device until Salir, left before the port closed"
+    else
+        fail "$what: the simulator got '$(received "$work/lastbyte.log")', expected '41'"
+    fi
+    check_nothing_left "$what"
+}
+
 query_run() {
     local name=$1
     shift
@@ -540,7 +560,8 @@ new_prefix "$work/prefix" || { fail "no Wine prefix"; finish; }
 scenarios=(zip_copy_on_com1)
 # Wine 8.0 delivers no received bytes to Qt's serial backend: the reply is seen under Wine 10 only.
 [[ $(wine_version) != 10 ]] \
-    || scenarios+=(worked_example every_byte in_pieces two_presses options_reach_the_line device_goes_away)
+    || scenarios+=(worked_example every_byte in_pieces two_presses options_reach_the_line device_goes_away
+        last_byte_at_close)
 scenarios+=(missing_com1 installer query_mode)
 echo "Wine: $(wine --version 2>/dev/null)"
 for scenario in "${scenarios[@]}"; do
