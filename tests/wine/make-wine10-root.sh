@@ -26,13 +26,18 @@ say() {
     echo "wine10 root: $*" >&2
 }
 
+# In a chroot whose root is no mount point (a fresh root made for a test) the root cannot be
+# made private in a new mount namespace; the namespace then keeps the propagation it had.
+propagation=private
+unshare --mount --propagation private true 2>/dev/null || propagation=unchanged
+
 # ready: the stamp of a finished root and a Wine 10 that starts in it.
 ready() {
     [[ -f $root/.recepcion-stamp && $(<"$root/.recepcion-stamp") == "$stamp_text" ]] || return 1
     local version
     # Wine finds its own files through /proc: in namespaces of their own, with the root's /proc.
     # shellcheck disable=SC2016 # expanded by the inner shell
-    version=$(unshare --mount --propagation private --pid --fork --kill-child sh -c '
+    version=$(unshare --mount --propagation "$propagation" --pid --fork --kill-child sh -c '
         mount -t proc proc "$1/proc" && exec chroot "$1" /usr/bin/env -i PATH=/usr/bin:/bin \
             wine --version' sh "$root" 2>/dev/null) || return 1
     [[ $version == wine-10.* ]]
@@ -95,7 +100,7 @@ fi
 rm -f "$new/dev/ptmx" && ln -s pts/ptmx "$new/dev/ptmx"
 # In namespaces of its own, so that its /proc and any process it leaves go with it.
 # shellcheck disable=SC2016 # expanded by the inner shell
-unshare --mount --propagation private --pid --fork --kill-child sh -c '
+unshare --mount --propagation "$propagation" --pid --fork --kill-child sh -c '
     mount -t proc proc "$1/proc" && exec chroot "$1" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
         DEBIAN_FRONTEND=noninteractive sh -c "apt-get update -qq && apt-get install -y -qq \
         --no-install-recommends $2 && apt-get clean"' sh "$new" "${PACKAGES[*]}" >>"$log" 2>&1
