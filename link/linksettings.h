@@ -14,6 +14,14 @@ struct LinkSettings
     QSerialPort::Parity parity = QSerialPort::NoParity;
     QSerialPort::StopBits stopBits = QSerialPort::OneStop;
 
+    // The bits one character takes on the line: start, data, parity and stop bits, one and a
+    // half stop bits counted as two, so that a time reckoned from it is never too short.
+    int bitsPerCharacter() const
+    {
+        return 1 + int(dataBits) + (parity == QSerialPort::NoParity ? 0 : 1)
+            + (stopBits == QSerialPort::OneStop ? 1 : 2);
+    }
+
     bool operator==(const LinkSettings &) const = default;
 };
 

@@ -82,8 +82,7 @@ std::optional<QString> raiseDtr(QSerialPort *port)
 // How long count characters take on a line with these settings.
 std::chrono::milliseconds lineTime(qint64 count, const LinkSettings &settings)
 {
-    const int bits = 1 + int(settings.dataBits) + (settings.parity == QSerialPort::NoParity ? 0 : 1)
-        + (settings.stopBits == QSerialPort::TwoStop ? 2 : 1);
+    const int bits = settings.bitsPerCharacter();
     const qint64 baud = std::max<qint64>(settings.baudRate, 1);
     return std::chrono::milliseconds((count * bits * 1000 + baud - 1) / baud);
 }

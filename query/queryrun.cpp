@@ -57,8 +57,7 @@ QueryRun::QueryRun(const QuerySettings &settings, QObject *parent)
 std::chrono::microseconds QueryRun::replyGap(const LinkSettings &line)
 {
     using namespace std::chrono_literals;
-    const int stopBits = line.stopBits == QSerialPort::OneStop ? 1 : 2;
-    const int bits = 1 + int(line.dataBits) + (line.parity == QSerialPort::NoParity ? 0 : 1) + stopBits;
+    const int bits = line.bitsPerCharacter();
     const std::chrono::microseconds tenCharacters(10LL * bits * 1'000'000 / line.baudRate);
     return std::max<std::chrono::microseconds>(20ms, tenCharacters);
 }
