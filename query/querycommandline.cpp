@@ -1,6 +1,7 @@
 #include "query/querycommandline.h"
 
 #include "link/portnames.h"
+#include "link/seriallink.h"
 #include "link/settingproblems.h"
 
 #include <QRegularExpression>
@@ -51,11 +52,14 @@ bool QueryCommandLine::read(const QStringList &arguments)
     const QCommandLineOption dataBits(QStringLiteral("datos"), QString(), QStringLiteral("n"));
     const QCommandLineOption stopBits(QStringLiteral("parada"), QString(), QStringLiteral("n"));
     const QCommandLineOption wait(QStringLiteral("espera"), QString(), QStringLiteral("ms"));
+    const QCommandLineOption longest(QStringLiteral("duracion"), QString(), QStringLiteral("ms"));
+    const QCommandLineOption pause(QStringLiteral("pausa"), QString(), QStringLiteral("ms"));
+    const QCommandLineOption bytes(QStringLiteral("bytes"), QString(), QStringLiteral("n"));
     const QCommandLineOption times(QStringLiteral("veces"), QString(), QStringLiteral("n"));
     const QCommandLineOption interval(QStringLiteral("intervalo"), QString(), QStringLiteral("ms"));
     const QCommandLineOption json(QStringLiteral("json"));
-    parser.addOptions({query, help, port, speed, parity, dataBits, stopBits, wait, times, interval,
-                       json});
+    parser.addOptions({query, help, port, speed, parity, dataBits, stopBits, wait, longest, pause,
+                       bytes, times, interval, json});
     if (!parser.parse(arguments))
         return refuse(parser.errorText());
     if (const QStringList extra = parser.positionalArguments(); !extra.isEmpty()) {
@@ -121,6 +125,39 @@ bool QueryCommandLine::read(const QStringList &arguments)
         }
         m_settings.wait = std::chrono::milliseconds(*v);
     }
+    if (parser.isSet(longest)) {
+        const QString value = parser.values(longest).constLast();
+        const std::optional<int> v = count(value);
+        if (!v || *v < 1) {
+            return refuse(tr("«%1» no es una duración. Escriba los milisegundos que puede durar "
+                             "la respuesta desde su primer byte, un número entero desde 1, por "
+                             "ejemplo 2000.")
+                              .arg(value.trimmed()));
+        }
+        m_settings.longest = std::chrono::milliseconds(*v);
+    }
+    if (parser.isSet(pause)) {
+        const QString value = parser.values(pause).constLast();
+        const std::optional<int> v = count(value);
+        if (!v || *v < 1) {
+            return refuse(tr("«%1» no es una pausa. Escriba los milisegundos sin bytes que "
+                             "terminan la respuesta, un número entero desde 1, por ejemplo 50.")
+                              .arg(value.trimmed()));
+        }
+        m_settings.pause = std::chrono::milliseconds(*v);
+    }
+    if (parser.isSet(bytes)) {
+        const QString value = parser.values(bytes).constLast();
+        const std::optional<int> v = count(value);
+        // A reply never holds more than the receive buffer.
+        if (!v || *v < 1 || *v > SerialLink::kReceiveCapacity) {
+            return refuse(tr("«%1» no es un número de bytes. Escriba cuántos bytes tiene la "
+                             "respuesta, un número entero de 1 a %2, por ejemplo 2.")
+                              .arg(value.trimmed())
+                              .arg(SerialLink::kReceiveCapacity));
+        }
+        m_settings.bytes = *v;
+    }
     if (parser.isSet(times)) {
         const QString value = parser.values(times).constLast();
         const std::optional<int> v = count(value);
@@ -177,6 +214,13 @@ QString QueryCommandLine::helpText() const
               "  --parada <n>        Los bits de parada, 1 o 2. Por omisión, 1.\n"
               "  --espera <ms>       Cuánto se espera el primer byte de la respuesta. Por\n"
               "                      omisión, 2000.\n"
+              "  --duracion <ms>     Cuánto puede durar la respuesta desde su primer byte.\n"
+              "                      Por omisión, 2000.\n"
+              "  --pausa <ms>        La pausa sin bytes que termina la respuesta. Por\n"
+              "                      omisión, la de 10 caracteres a la velocidad de la\n"
+              "                      línea, y nunca menor de 20 ms.\n"
+              "  --bytes <n>         La respuesta está completa con n bytes (de 1 a 65536),\n"
+              "                      sin esperar ninguna pausa.\n"
               "  --veces <n>         Cuántas consultas se hacen. Por omisión, 1.\n"
               "  --intervalo <ms>    El tiempo de una petición a la siguiente; ninguna sale\n"
               "                      antes de que la anterior tenga su respuesta o termine\n"
@@ -185,11 +229,16 @@ QString QueryCommandLine::helpText() const
               "  -h, --help          Muestra esta ayuda y termina.\n"
               "\n"
               "La respuesta es el primer trozo que llega después de la petición y lo que le\n"
-              "sigue sin una pausa más larga que la de 10 caracteres a la velocidad de la\n"
-              "línea, y nunca menor de 20 ms; como mucho dura lo que --espera desde su\n"
-              "primer byte, o hasta llenar el búfer de recepción (64 KiB). Los bytes que\n"
-              "llegan entre una consulta y la siguiente no son respuesta de ninguna: se\n"
-              "avisa de ellos en la salida de errores.\n"
+              "sigue hasta una pausa (--pausa), o sus primeros n bytes con --bytes. Se corta\n"
+              "si dura más que --duracion desde su primer byte, si llena el búfer de\n"
+              "recepción (64 KiB) o si se pierde la línea: la salida de errores lo dice,\n"
+              "con los bytes que no se muestran.\n"
+              "\n"
+              "Antes de la petición siguiente, y antes de cerrar el puerto, se espera a que\n"
+              "la línea calle durante una pausa (con --bytes y sin --pausa, solo entre una\n"
+              "consulta y la siguiente). Los bytes que llegan entonces, o entre una\n"
+              "consulta y la siguiente, no son respuesta de ninguna: se avisa de ellos en\n"
+              "la salida de errores («Aviso: ...»), como de cualquier aviso del puerto.\n"
               "\n"
               "Salida de cada consulta, una línea por campo:\n"
               "  Decimal, Hexadecimal, Binario, Octal  el primer byte, como en la ventana.\n"
@@ -200,15 +249,20 @@ QString QueryCommandLine::helpText() const
               "Con --veces, cada consulta empieza con «Consulta: n» y una línea en blanco\n"
               "la separa de la siguiente. Con --json, los campos son decimal, hexadecimal,\n"
               "binario, octal, ascii (el texto tal cual), bytes (los bytes en hexadecimal,\n"
-              "sin espacios) y tiempo_ms, con consulta y respuesta (false si no la hubo).\n"
+              "sin espacios), tiempo_ms, cortada (true si la respuesta se cortó) y\n"
+              "perdidos (los bytes de una respuesta cortada que no se muestran), con\n"
+              "consulta y respuesta (false si no la hubo); sobrante, si llegaron bytes\n"
+              "después de la respuesta o de la espera, los da en hexadecimal.\n"
               "\n"
               "Estado de salida:\n"
-              "   0  Todas las consultas tuvieron respuesta.\n"
+              "   0  Todas las consultas tuvieron su respuesta entera.\n"
               "   1  El puerto no se pudo abrir o no aceptó la configuración, o se perdió\n"
               "      la comunicación con el dispositivo.\n"
               "   2  La línea de órdenes tiene una opción o un valor que no sirve.\n"
               "   3  Alguna consulta no tuvo respuesta dentro de la espera; la salida de\n"
-              "      errores dice cuál.\n")
+              "      errores dice cuál.\n"
+              "   4  Alguna respuesta se cortó (por --duracion o por el búfer), y ninguna\n"
+              "      consulta se quedó sin respuesta; la salida de errores dice cuál.\n")
                .arg(QCoreApplication::applicationName(), example)
         + endings;
 }

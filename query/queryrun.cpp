@@ -42,16 +42,15 @@ QueryRun::QueryRun(const QuerySettings &settings, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
 {
-    for (QTimer *timer : {&m_wait, &m_gap, &m_replyLimit, &m_pause}) {
+    for (QTimer *timer : {&m_deadline, &m_pause}) {
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);
     }
-    connect(&m_wait, &QTimer::timeout, this, &QueryRun::waitEnded);
-    connect(&m_gap, &QTimer::timeout, this, &QueryRun::replyEnded);
-    connect(&m_replyLimit, &QTimer::timeout, this, &QueryRun::replyEnded);
+    connect(&m_deadline, &QTimer::timeout, this, &QueryRun::deadlinePassed);
     connect(&m_pause, &QTimer::timeout, this, &QueryRun::ask);
     connect(&m_link, &SerialLink::received, this, &QueryRun::arrived);
     connect(&m_link, &SerialLink::lineFailed, this, &QueryRun::lineFailed);
+    connect(&m_link, &SerialLink::notice, this, &QueryRun::notice);
 }
 
 std::chrono::microseconds QueryRun::replyGap(const LinkSettings &line)
@@ -92,69 +91,125 @@ void QueryRun::stop(int status)
         end(status);
 }
 
+ReplyFraming::Rules QueryRun::rules() const
+{
+    ReplyFraming::Rules rules;
+    rules.firstByte = m_settings.wait;
+    rules.longest = m_settings.longest;
+    rules.pause = m_settings.pause ? ReplyFraming::Time(*m_settings.pause) : replyGap(m_link.settings());
+    rules.bytes = m_settings.bytes;
+    rules.capacity = SerialLink::kReceiveCapacity;
+    // A script that counts the reply's bytes waits for no pause; the line must still be quiet
+    // before another request goes out, or a late tail would pass for the next reply.
+    const bool last = m_exchange >= m_settings.times;
+    rules.quiet = last && m_settings.bytes > 0 && !m_settings.pause ? ReplyFraming::Time(0)
+                                                                     : rules.pause;
+    return rules;
+}
+
+ReplyFraming::Time QueryRun::sinceRequest() const
+{
+    return ReplyFraming::Time(m_sinceRequest.nsecsElapsed() / 1000);
+}
+
 void QueryRun::ask()
 {
     ++m_exchange;
-    reportUnasked(tr("antes de la consulta %1").arg(m_exchange));
-    m_asking = true;
-    m_gathering = false;
+    reportUnasked(tr("antes de la consulta %1").arg(m_exchange), m_link.input(),
+                  m_link.takeLostCount());
+    m_reply.clear();
+    m_after.clear();
     m_sinceRequest.start();
     // The device expects the two request bytes as two separate writes, as the window sends them.
     if (!m_link.output(QByteArray(1, char(PendingReceives::kRequestFirst)))
         || !m_link.output(QByteArray(1, char(PendingReceives::kRequestSecond)))) {
         // The link reports the fault itself, from the event loop.
-        m_asking = false;
         return;
     }
-    m_wait.start(m_settings.wait);
+    m_framing.emplace(rules());
+    advance();
 }
 
 void QueryRun::arrived()
 {
-    if (!m_asking)
+    // Bytes outside an exchange wait in the link, to be told of before the next request.
+    if (!m_framing)
         return;
-    if (!m_gathering) {
-        m_gathering = true;
-        m_firstByteMs = double(m_sinceRequest.nsecsElapsed()) / 1e6;
-        m_wait.stop();
-        m_replyLimit.start(m_settings.wait);
-    }
-    // A full receive buffer ends the reply too: what came beyond it is counted as lost.
-    if (m_link.inBufferCount() >= SerialLink::kReceiveCapacity) {
-        replyEnded();
-        return;
-    }
-    m_gap.start(std::chrono::ceil<std::chrono::milliseconds>(replyGap(m_link.settings())));
+    const QByteArray bytes = m_link.input();
+    const qint64 lost = m_link.takeLostCount();
+    const ReplyFraming::Take take = m_framing->arrived(sinceRequest(), bytes.size(), lost);
+    m_reply += bytes.left(take.reply);
+    m_after += bytes.mid(take.reply, take.after);
+    advance();
 }
 
-void QueryRun::replyEnded()
+void QueryRun::deadlinePassed()
 {
-    m_gap.stop();
-    m_replyLimit.stop();
-    m_asking = false;
-    m_gathering = false;
-    report(m_link.input());
-    afterExchange();
+    if (!m_framing)
+        return;
+    m_framing->timePassed(sinceRequest());
+    advance();
 }
 
-void QueryRun::waitEnded()
+void QueryRun::advance()
 {
-    m_asking = false;
-    m_anyUnanswered = true;
-    if (m_settings.json)
-        ConsoleOutput::write(stdout, QString::fromUtf8(ReplyReport::jsonUnanswered(m_exchange) + '\n'));
-    warn(tr("La consulta %1 de %2 no tuvo respuesta: el dispositivo no respondió en %3 ms. "
-            "Compruebe que esté encendido y conectado, y la configuración del puerto.")
-             .arg(m_exchange)
-             .arg(m_settings.times)
-             .arg(m_settings.wait.count()));
+    if (m_framing->phase() == ReplyFraming::Phase::Done) {
+        m_deadline.stop();
+        exchangeDone();
+        return;
+    }
+    const ReplyFraming::Time left = m_framing->nextDeadline() - sinceRequest();
+    m_deadline.start(std::max(std::chrono::milliseconds(0),
+                              std::chrono::ceil<std::chrono::milliseconds>(left)));
+}
+
+ReplyReport::Exchange QueryRun::outcome() const
+{
+    ReplyReport::Exchange exchange;
+    exchange.number = m_exchange;
+    exchange.reply = m_reply;
+    exchange.firstByteMs = double(m_framing->firstByteAt().count()) / 1000.0;
+    exchange.cut = m_framing->cut();
+    exchange.lost = m_framing->replyLost();
+    exchange.after = m_after;
+    return exchange;
+}
+
+void QueryRun::exchangeDone()
+{
+    const ReplyReport::Exchange exchange = outcome();
+    if (m_framing->answered()) {
+        report(exchange);
+        if (exchange.cut)
+            reportCut(exchange);
+    } else {
+        m_anyUnanswered = true;
+        if (m_settings.json)
+            ConsoleOutput::write(stdout, QString::fromUtf8(ReplyReport::json(exchange) + '\n'));
+        warn(tr("La consulta %1 de %2 no tuvo respuesta: el dispositivo no respondió en %3 ms. "
+                "Compruebe que esté encendido y conectado, y la configuración del puerto.")
+                 .arg(m_exchange)
+                 .arg(m_settings.times)
+                 .arg(m_settings.wait.count()));
+    }
+    reportUnasked(m_framing->answered()
+                      ? tr("después de la respuesta a la consulta %1").arg(m_exchange)
+                      : tr("después de la espera de la consulta %1").arg(m_exchange),
+                  m_after, m_framing->afterLost());
+    if (m_framing->neverQuiet()) {
+        notice(tr("La línea no quedó en silencio después de la consulta %1: el dispositivo "
+                  "siguió enviando durante %2 ms (--duracion).")
+                   .arg(m_exchange)
+                   .arg(m_settings.longest.count()));
+    }
+    m_framing.reset();
     afterExchange();
 }
 
 void QueryRun::afterExchange()
 {
     if (m_exchange >= m_settings.times) {
-        end(m_anyUnanswered ? kUnanswered : kAnswered);
+        end(m_anyUnanswered ? kUnanswered : m_anyCut ? kCut : kAnswered);
         return;
     }
     // The interval runs from one request to the next, but a request never goes out before the
@@ -168,39 +223,78 @@ void QueryRun::lineFailed(const QString &message)
     if (m_ended)
         return;
     // What came before the fault is still a reply, and is shown as one.
-    if (m_gathering && m_link.inBufferCount() > 0)
-        report(m_link.input());
+    if (m_framing) {
+        m_framing->lineLost();
+        if (m_framing->answered()) {
+            const ReplyReport::Exchange exchange = outcome();
+            report(exchange);
+            if (exchange.cut)
+                reportCut(exchange);
+            reportUnasked(tr("después de la respuesta a la consulta %1").arg(m_exchange), m_after,
+                          m_framing->afterLost());
+        }
+        m_framing.reset();
+    }
     warn(message);
     end(kLineFault);
 }
 
-void QueryRun::report(const QByteArray &reply)
+void QueryRun::report(const ReplyReport::Exchange &exchange)
 {
     QString text;
     if (m_settings.json) {
-        text = QString::fromUtf8(ReplyReport::json(m_exchange, reply, m_firstByteMs) + '\n');
+        text = QString::fromUtf8(ReplyReport::json(exchange) + '\n');
     } else {
         if (m_printed)
             text += QLatin1Char('\n');
         if (m_settings.times > 1)
             text += tr("Consulta: %1\n").arg(m_exchange);
-        text += ReplyReport::lines(reply, m_firstByteMs);
+        text += ReplyReport::lines(exchange.reply, exchange.firstByteMs);
     }
     m_printed = true;
     ConsoleOutput::write(stdout, text);
-    if (const qint64 lost = m_link.takeLostCount()) {
-        warn(tr("Se perdieron %1 bytes de la respuesta a la consulta %2: llegaron mientras el "
-                "búfer de recepción (%3 bytes) estaba lleno.")
-                 .arg(lost)
-                 .arg(m_exchange)
-                 .arg(SerialLink::kReceiveCapacity));
-    }
 }
 
-void QueryRun::reportUnasked(const QString &when)
+void QueryRun::reportCut(const ReplyReport::Exchange &exchange)
 {
-    const qint64 lost = m_link.takeLostCount();
-    const QByteArray unasked = m_link.input();
+    m_anyCut = true;
+    const QString which = tr("La respuesta a la consulta %1 de %2 se cortó")
+                              .arg(exchange.number)
+                              .arg(m_settings.times);
+    QString why;
+    switch (m_framing->end()) {
+    case ReplyFraming::End::TimeLimit:
+        why = m_settings.bytes > 0
+            ? tr("en %1 ms desde su primer byte (--duracion) llegaron %2 de los %3 bytes que pide "
+                 "--bytes.")
+                  .arg(m_settings.longest.count())
+                  .arg(exchange.reply.size())
+                  .arg(m_settings.bytes)
+            : tr("el dispositivo seguía enviando %1 ms después de su primer byte (--duracion).")
+                  .arg(m_settings.longest.count());
+        break;
+    case ReplyFraming::End::BufferFull:
+        why = tr("llenó el búfer de recepción (%1 bytes).").arg(SerialLink::kReceiveCapacity);
+        break;
+    default:
+        why = tr("se perdió la comunicación con el dispositivo mientras llegaba.");
+        break;
+    }
+    QString message = which + QLatin1String(": ") + why;
+    if (exchange.lost > 0) {
+        const QString more = m_framing->neverQuiet() ? tr("al menos %1").arg(exchange.lost)
+                                                     : QString::number(exchange.lost);
+        message += QLatin1Char(' ')
+            + tr("Se muestran sus primeros %1 bytes; %2 bytes más llegaron sin pausa y no se "
+                 "muestran.")
+                  .arg(exchange.reply.size())
+                  .arg(more);
+    }
+    warn(message);
+}
+
+void QueryRun::reportUnasked(const QString &when, const QByteArray &unasked, qint64 lost)
+{
     if (unasked.isEmpty() && lost == 0)
         return;
     const qint64 count = unasked.size() + lost;
@@ -212,8 +306,7 @@ void QueryRun::reportUnasked(const QString &when)
               .arg(when, Renderings::hexBytes(unasked));
     if (lost > 0)
         message += QLatin1Char(' ') + tr("De ellos, %1 no cupieron en el búfer de recepción.").arg(lost);
-    ConsoleOutput::write(stderr, QCoreApplication::translate("ErrorReport", "Aviso")
-                                     + QLatin1String(": ") + message + QLatin1Char('\n'));
+    notice(message);
 }
 
 void QueryRun::warn(const QString &message)
@@ -222,13 +315,19 @@ void QueryRun::warn(const QString &message)
                                      + QLatin1String(": ") + message + QLatin1Char('\n'));
 }
 
+// What the window shows as a warning box, and writes on standard error, in the same words.
+void QueryRun::notice(const QString &message)
+{
+    ConsoleOutput::write(stderr, QCoreApplication::translate("ErrorReport", "Aviso")
+                                     + QLatin1String(": ") + message + QLatin1Char('\n'));
+}
+
 void QueryRun::end(int status)
 {
     m_ended = true;
-    m_wait.stop();
-    m_gap.stop();
-    m_replyLimit.stop();
+    m_deadline.stop();
     m_pause.stop();
+    m_framing.reset();
     m_link.setPortOpen(false);
     QMetaObject::invokeMethod(
         this, [this, status] { emit finished(status); }, Qt::QueuedConnection);

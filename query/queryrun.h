@@ -2,12 +2,15 @@
 
 #include "link/seriallink.h"
 #include "query/querycommandline.h"
+#include "query/replyframing.h"
+#include "query/replyreport.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
 #include <chrono>
+#include <optional>
 
 // One run of the query mode: opens the line, makes the exchanges one after another and writes
 // each reply, then closes the line and says how it went. It waits in the event loop, for bytes
@@ -20,6 +23,7 @@ public:
     static constexpr int kAnswered = 0;
     static constexpr int kLineFault = 1;
     static constexpr int kUnanswered = 3;
+    static constexpr int kCut = 4;
 
     explicit QueryRun(const QuerySettings &settings, QObject *parent = nullptr);
 
@@ -36,31 +40,36 @@ signals:
     void finished(int status);
 
 private:
+    ReplyFraming::Rules rules() const;
+    ReplyFraming::Time sinceRequest() const;
     void ask();
     void arrived();
-    void replyEnded();
-    void waitEnded();
+    void deadlinePassed();
+    // After each step of the exchange: its next deadline, or its end.
+    void advance();
+    void exchangeDone();
     void afterExchange();
     void lineFailed(const QString &message);
-    void report(const QByteArray &reply);
-    void reportUnasked(const QString &when);
+    ReplyReport::Exchange outcome() const;
+    void report(const ReplyReport::Exchange &exchange);
+    void reportCut(const ReplyReport::Exchange &exchange);
+    void reportUnasked(const QString &when, const QByteArray &bytes, qint64 lost);
     void warn(const QString &message);
+    void notice(const QString &message);
     void end(int status);
 
     QuerySettings m_settings;
     SerialLink m_link;
-    QTimer m_wait;
-    QTimer m_gap;
-    // A device that never pauses would make a reply without end: it ends at the latest this
-    // long after its first byte, as long as the wait for it.
-    QTimer m_replyLimit;
+    // The exchange under way, from its request until the line is quiet after its reply.
+    std::optional<ReplyFraming> m_framing;
+    QByteArray m_reply;
+    QByteArray m_after;
+    QTimer m_deadline;
     QTimer m_pause;
     QElapsedTimer m_sinceRequest;
     int m_exchange = 0;
-    bool m_asking = false;
-    bool m_gathering = false;
     bool m_anyUnanswered = false;
+    bool m_anyCut = false;
     bool m_printed = false;
     bool m_ended = false;
-    double m_firstByteMs = 0;
 };

@@ -45,29 +45,26 @@ QString lines(const QByteArray &reply, double firstByteMs)
              milliseconds(firstByteMs));
 }
 
-QByteArray json(int exchange, const QByteArray &reply, double firstByteMs)
+QByteArray json(const Exchange &exchange)
 {
-    const auto first = quint8(reply.front());
-    const QJsonObject object{
-        {QStringLiteral("consulta"), exchange},
-        {QStringLiteral("respuesta"), true},
-        {QStringLiteral("decimal"), int(first)},
-        {QStringLiteral("hexadecimal"), Renderings::hexadecimal(first)},
-        {QStringLiteral("binario"), Renderings::binary(first)},
-        {QStringLiteral("octal"), Renderings::octal(first)},
-        {QStringLiteral("ascii"), LinkText::fromBytes(reply)},
-        {QStringLiteral("bytes"), QString::fromLatin1(reply.toHex().toUpper())},
-        {QStringLiteral("tiempo_ms"), milliseconds(firstByteMs).toDouble()},
+    QJsonObject object{
+        {QStringLiteral("consulta"), exchange.number},
+        {QStringLiteral("respuesta"), !exchange.reply.isEmpty()},
     };
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-QByteArray jsonUnanswered(int exchange)
-{
-    const QJsonObject object{
-        {QStringLiteral("consulta"), exchange},
-        {QStringLiteral("respuesta"), false},
-    };
+    if (!exchange.reply.isEmpty()) {
+        const auto first = quint8(exchange.reply.front());
+        object.insert(QStringLiteral("decimal"), int(first));
+        object.insert(QStringLiteral("hexadecimal"), Renderings::hexadecimal(first));
+        object.insert(QStringLiteral("binario"), Renderings::binary(first));
+        object.insert(QStringLiteral("octal"), Renderings::octal(first));
+        object.insert(QStringLiteral("ascii"), LinkText::fromBytes(exchange.reply));
+        object.insert(QStringLiteral("bytes"), QString::fromLatin1(exchange.reply.toHex().toUpper()));
+        object.insert(QStringLiteral("tiempo_ms"), milliseconds(exchange.firstByteMs).toDouble());
+        object.insert(QStringLiteral("cortada"), exchange.cut);
+        object.insert(QStringLiteral("perdidos"), double(exchange.lost));
+    }
+    if (!exchange.after.isEmpty())
+        object.insert(QStringLiteral("sobrante"), QString::fromLatin1(exchange.after.toHex().toUpper()));
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 

@@ -90,13 +90,18 @@ private slots:
     void missingDevice();
     void unaskedBytesBetweenExchanges();
     void replyWithoutPauseEndsAtTheWait();
+    void tailsNeverJoinTheNextReply();
+    void cutRepliesCountTheirRest_data();
+    void cutRepliesCountTheirRest();
+    void noticesReachTheScript();
     void jsonReadsBack();
     void signalEndsTheWait();
 
 private:
     // A simulated device with these options, its line at m_dir/NAME; false when it made none.
     bool startDevice(Simulator &device, const QString &name, const QStringList &options);
-    Run query(const QStringList &arguments, const QString &port);
+    Run query(const QStringList &arguments, const QString &port,
+              const QProcessEnvironment &extra = {});
 
     QString m_program;
     QString m_simulator;
@@ -126,7 +131,8 @@ bool TestQuery::startDevice(Simulator &device, const QString &name, const QStrin
     return device.canReadLine();
 }
 
-Run TestQuery::query(const QStringList &arguments, const QString &port)
+Run TestQuery::query(const QStringList &arguments, const QString &port,
+                     const QProcessEnvironment &extra)
 {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -135,6 +141,8 @@ Run TestQuery::query(const QStringList &arguments, const QString &port)
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    for (const QString &name : extra.keys())
+        environment.insert(name, extra.value(name));
     program.setProcessEnvironment(environment);
     program.start(m_program, QStringList{"--consultar"} + arguments);
     Run run;
@@ -166,9 +174,29 @@ void TestQuery::exchange_data()
     QTest::newRow("a reply in pieces")
         << QStringList{"--reply", "48 6F 6C 61", "--pieces", "4", "--gap", "3"} << QStringList()
         << 0 << QByteArray("Hola") << QString();
+    // The tail comes after the pause that ended the reply, while the line is waited on to be
+    // quiet before it closes: it is told of, never dropped.
     QTest::newRow("pieces farther apart than a reply's gap")
-        << QStringList{"--reply", "48 6F 6C 61", "--pieces", "2", "--gap", "400"} << QStringList()
-        << 0 << QByteArray("Ho") << QString();
+        << QStringList{"--reply", "48 6F 6C 61", "--pieces", "2", "--gap", "30"} << QStringList()
+        << 0 << QByteArray("Ho")
+        << "Aviso: Llegaron 2 bytes sin petición después de la respuesta a la consulta 1, que no "
+           "son respuesta de ninguna consulta: 6C 61.";
+    QTest::newRow("a pause the script names")
+        << QStringList{"--reply", "48 6F 6C 61", "--pieces", "2", "--gap", "50"}
+        << QStringList{"--pausa", "150"} << 0 << QByteArray("Hola") << QString();
+    // Pieces further apart than the pause that would end a reply: the count waits for them,
+    // and ends the query at its last byte.
+    QTest::newRow("a count of bytes across pauses")
+        << QStringList{"--reply", "48 6F 6C 61", "--pieces", "4", "--gap", "50"}
+        << QStringList{"--bytes", "3"} << 0 << QByteArray("Hol") << QString();
+    QTest::newRow("a count of bytes, the rest in the same piece")
+        << QStringList{"--reply", "48 6F 6C 61"} << QStringList{"--bytes", "2", "--pausa", "50"}
+        << 0 << QByteArray("Ho") << "después de la respuesta a la consulta 1, que no son respuesta de ninguna consulta: 6C 61.";
+    QTest::newRow("a count of bytes not reached")
+        << QStringList{"--reply", "48 6F"} << QStringList{"--bytes", "3", "--duracion", "200"}
+        << 4 << QByteArray("Ho")
+        << "Error: La respuesta a la consulta 1 de 1 se cortó: en 200 ms desde su primer byte "
+           "(--duracion) llegaron 2 de los 3 bytes que pide --bytes.";
     // At 1200 bit/s ten characters take 83 ms, so pieces 50 ms apart make one reply.
     QTest::newRow("pieces at a slow line's speed")
         << QStringList{"--reply", "48 6F 6C 61", "--pieces", "2", "--gap", "50"}
@@ -243,6 +271,9 @@ void TestQuery::refusals_data()
     // on some kernels opens them; port 0 is refused without that.
     QTest::newRow("port 0") << QStringList{"--puerto", "Com 0"} << "«Com 0» no nombra ningún puerto";
     QTest::newRow("wait of 0 ms") << QStringList{"--espera", "0"} << "«0» no es una espera";
+    QTest::newRow("longest time of 0 ms") << QStringList{"--duracion", "0"} << "«0» no es una duración";
+    QTest::newRow("pause") << QStringList{"--pausa", "x"} << "«x» no es una pausa";
+    QTest::newRow("bytes") << QStringList{"--bytes", "65537"} << "«65537» no es un número de bytes";
     QTest::newRow("times") << QStringList{"--veces", "-1"} << "«-1» no es un número de veces";
     QTest::newRow("interval") << QStringList{"--intervalo", "1.5"} << "«1.5» no es un intervalo";
     QTest::newRow("a value missing") << QStringList{"--espera"} << "espera";
@@ -290,14 +321,19 @@ void TestQuery::unaskedBytesBetweenExchanges()
     const QStringList blocks = run.out.split(QStringLiteral("\n\n"));
     QCOMPARE(blocks.size(), times);
     QString written;
-    static const QRegularExpression unasked(QStringLiteral("sin petición antes de la consulta (\\d),[^:]*: ([0-9A-F ]+)\\."));
+    // Bytes between exchanges are told of before the next request, or after the reply they
+    // followed, while the line was waited on to be quiet.
+    static const QRegularExpression unasked(QStringLiteral(
+        "sin petición (antes de la consulta|después de la respuesta a la consulta) (\\d),[^:]*: ([0-9A-F ]+)\\."));
     QRegularExpressionMatchIterator warnings = unasked.globalMatch(run.err);
     QMap<int, QString> before;
+    QMap<int, QString> after;
     while (warnings.hasNext()) {
         const QRegularExpressionMatch match = warnings.next();
-        before[match.captured(1).toInt()] += match.captured(2);
+        QMap<int, QString> &map = match.captured(1).startsWith(u'a') ? before : after;
+        map[match.captured(2).toInt()] += match.captured(3);
     }
-    QVERIFY2(before.size() >= 2,
+    QVERIFY2(before.size() + after.size() >= 2,
              qPrintable(QStringLiteral("unasked bytes were reported between exchanges: ") + run.err));
     for (int i = 0; i < times; ++i) {
         QVERIFY2(blocks[i].startsWith(QStringLiteral("Consulta: %1\n").arg(i + 1)), qPrintable(blocks[i]));
@@ -307,6 +343,8 @@ void TestQuery::unaskedBytesBetweenExchanges()
         if (before.contains(i + 1))
             written += before[i + 1] + u' ';
         written += bytes + u' ';
+        if (after.contains(i + 1))
+            written += after[i + 1] + u' ';
     }
     // Every byte the device sent up to the last reply, once, in order.
     QFile sent(m_dir.filePath("chatty.sent"));
@@ -320,16 +358,114 @@ void TestQuery::unaskedBytesBetweenExchanges()
 
 void TestQuery::replyWithoutPauseEndsAtTheWait()
 {
-    // A byte every 5 ms never leaves the 20 ms a reply ends with: the reply ends once it has
-    // lasted as long as the wait.
+    // A byte every 5 ms never leaves the 20 ms a reply ends with: the reply is cut at its
+    // longest time, and the line is given up on as never quiet after as long again.
     Simulator simulator;
     QVERIFY(startDevice(simulator, "endless", {"--unasked", "55", "--unasked-every", "5"}));
     QElapsedTimer clock;
     clock.start();
-    const Run run = query({"--espera", "300"}, m_dir.filePath("endless"));
-    QVERIFY2(run.status == 0, qPrintable(QStringLiteral("status %1, stderr: %2").arg(run.status).arg(run.err)));
+    const Run run = query({"--duracion", "300"}, m_dir.filePath("endless"));
+    QVERIFY2(run.status == 4, qPrintable(QStringLiteral("status %1, stderr: %2").arg(run.status).arg(run.err)));
     QVERIFY2(field(run.out, "Bytes").contains("41 42"), qPrintable(run.out));
+    for (const char *saying : {"se cortó: el dispositivo seguía enviando 300 ms después de su primer byte",
+                               "bytes más llegaron sin pausa y no se muestran",
+                               "Aviso: La línea no quedó en silencio después de la consulta 1"})
+        QVERIFY2(run.err.contains(QString::fromUtf8(saying)), qPrintable(run.err));
     QVERIFY2(clock.elapsed() < 10000, "the query ended although the device never paused");
+}
+
+void TestQuery::tailsNeverJoinTheNextReply()
+{
+    // Each reply comes in two pieces further apart than the pause that ends a reply: the
+    // second piece follows its own exchange, and the next reply starts clean.
+    Simulator simulator;
+    QVERIFY(startDevice(simulator, "tails", {"--reply", "41 42 43 44", "--pieces", "2", "--gap", "30"}));
+    const Run run = query({"--veces", "3", "--json"}, m_dir.filePath("tails"));
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    for (int i = 0; i < lines.size(); ++i) {
+        const QJsonObject object = QJsonDocument::fromJson(lines[i].toUtf8()).object();
+        QCOMPARE(object.value("consulta").toInt(), i + 1);
+        QCOMPARE(object.value("bytes").toString(), QStringLiteral("4142"));
+        QCOMPARE(object.value("decimal").toInt(), 0x41);
+        QCOMPARE(object.value("cortada").toBool(true), false);
+        QCOMPARE(object.value("sobrante").toString(), QStringLiteral("4344"));
+        QVERIFY2(run.err.contains(QStringLiteral("después de la respuesta a la consulta %1, que no son "
+                                                 "respuesta de ninguna consulta: 43 44.")
+                                      .arg(i + 1)),
+                 qPrintable(run.err));
+    }
+}
+
+void TestQuery::cutRepliesCountTheirRest_data()
+{
+    QTest::addColumn<QStringList>("device");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<QString>("saying");
+
+    // 40 bytes, a byte every 10 ms: a reply of about 390 ms, longer than it may last, whose rest
+    // comes within as long again.
+    QByteArray forty;
+    for (int i = 0; i < 40; ++i)
+        forty.append(char(0x30 + i));
+    QTest::newRow("by its longest time")
+        << QStringList{"--reply", hexOf(forty), "--pieces", "40", "--gap", "10"}
+        << QStringList{"--duracion", "250"} << 40
+        << "se cortó: el dispositivo seguía enviando 250 ms después de su primer byte";
+    // The device says nothing when asked, then floods the line well after the request: the
+    // flood is the reply, longer than the receive buffer.
+    QTest::newRow("by the receive buffer")
+        << QStringList{"--silent", "--flood", "100000", "--unasked-after", "1500"}
+        << QStringList{"--espera", "10000", "--duracion", "10000"} << 100000
+        << "se cortó: llenó el búfer de recepción (65536 bytes).";
+}
+
+void TestQuery::cutRepliesCountTheirRest()
+{
+    QFETCH(QStringList, device);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, total);
+    QFETCH(QString, saying);
+    Simulator simulator;
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+    QVERIFY2(startDevice(simulator, name, device), "the simulator named its line");
+    const Run run = query(arguments + QStringList{"--json"}, m_dir.filePath(name));
+    QVERIFY2(run.status == 4, qPrintable(QStringLiteral("status %1, stderr: %2").arg(run.status).arg(run.err)));
+    QVERIFY2(!run.err.contains("sin petición antes"), "the request went out before the reply began");
+    const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    QCOMPARE(object.value("cortada").toBool(), true);
+    const qint64 shown = object.value("bytes").toString().size() / 2;
+    const qint64 lost = qint64(object.value("perdidos").toDouble());
+    QVERIFY2(shown > 0 && lost > 0, qPrintable(run.out));
+    // Every byte the device sent is either shown or counted.
+    QCOMPARE(shown + lost, qint64(total));
+    QVERIFY2(run.err.contains(saying), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("Se muestran sus primeros %1 bytes; %2 bytes más llegaron sin pausa")
+                                  .arg(shown)
+                                  .arg(lost)),
+             qPrintable(run.err));
+}
+
+void TestQuery::noticesReachTheScript()
+{
+    // The adapter refuses DTR: the line still carries the exchange, and the script is told in
+    // the words the window uses for it.
+    const QString refusing = qEnvironmentVariable("RECEPCION_REFUSE_DTR");
+    if (refusing.isEmpty())
+        QSKIP("RECEPCION_REFUSE_DTR names no library; run this test through ctest");
+    Simulator simulator;
+    QVERIFY(startDevice(simulator, "no-dtr", {}));
+    QProcessEnvironment preload;
+    preload.insert(QStringLiteral("LD_PRELOAD"), refusing);
+    const Run run = query({}, m_dir.filePath("no-dtr"), preload);
+    QVERIFY2(run.status == 0, qPrintable(QStringLiteral("status %1, stderr: %2").arg(run.status).arg(run.err)));
+    QCOMPARE(field(run.out, "Bytes"), QStringLiteral("41 42"));
+    QVERIFY2(run.err.startsWith("Aviso: El puerto Com 1 (")
+                 && run.err.contains("se abrió, pero el adaptador no activó la señal DTR")
+                 && run.err.contains("el puerto sigue abierto."),
+             qPrintable(run.err));
 }
 
 void TestQuery::jsonReadsBack()

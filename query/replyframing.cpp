@@ -1,0 +1,163 @@
+#include "query/replyframing.h"
+
+#include <algorithm>
+
+ReplyFraming::ReplyFraming(const Rules &rules)
+    : m_rules(rules)
+{
+}
+
+bool ReplyFraming::cut() const
+{
+    return m_end == End::TimeLimit || m_end == End::BufferFull || m_end == End::LineLost;
+}
+
+ReplyFraming::Take ReplyFraming::arrived(Time at, qsizetype kept, qint64 lost)
+{
+    Take take;
+    if (kept <= 0 && lost <= 0)
+        return take;
+    switch (m_phase) {
+    case Phase::Waiting:
+        m_firstByteAt = at;
+        m_phase = Phase::Gathering;
+        gather(at, kept, lost, take);
+        break;
+    case Phase::Gathering:
+        gather(at, kept, lost, take);
+        break;
+    case Phase::Quieting:
+        // Bytes within a pause of the last one continue a reply that reached its longest
+        // time; later ones follow a reply that had ended.
+        if (m_verdictPending) {
+            settleVerdict(at);
+            m_verdictPending = false;
+        }
+        m_lastArrival = at;
+        follow(kept, lost, take);
+        break;
+    case Phase::Done:
+        break;
+    }
+    return take;
+}
+
+void ReplyFraming::gather(Time at, qsizetype kept, qint64 lost, Take &take)
+{
+    m_lastArrival = at;
+    const qsizetype limit =
+        m_rules.bytes > 0 ? std::min(m_rules.bytes, m_rules.capacity) : m_rules.capacity;
+    take.reply = std::min(kept, limit - m_replySize);
+    m_replySize += take.reply;
+    const qsizetype rest = kept - take.reply;
+    if (m_rules.bytes > 0 && m_replySize == m_rules.bytes) {
+        endReply(at, End::Counted);
+        follow(rest, lost, take);
+        if (m_rules.quiet.count() == 0)
+            m_phase = Phase::Done;
+        return;
+    }
+    if (rest > 0 || lost > 0) {
+        endReply(at, End::BufferFull);
+        m_replyLost += rest + lost;
+    }
+}
+
+void ReplyFraming::follow(qsizetype kept, qint64 lost, Take &take)
+{
+    if (cut()) {
+        m_replyLost += kept + lost;
+        return;
+    }
+    take.after = std::min(kept, m_rules.capacity - m_afterKept);
+    m_afterKept += take.after;
+    m_afterLost += kept - take.after + lost;
+}
+
+void ReplyFraming::endReply(Time at, End end)
+{
+    m_end = end;
+    m_phase = Phase::Quieting;
+    m_endedAt = at;
+}
+
+void ReplyFraming::timePassed(Time now)
+{
+    switch (m_phase) {
+    case Phase::Waiting:
+        if (now < m_rules.firstByte)
+            return;
+        m_end = End::Unanswered;
+        m_phase = Phase::Quieting;
+        m_endedAt = now;
+        break;
+    case Phase::Gathering:
+        if (m_rules.bytes == 0 && now >= m_lastArrival + m_rules.pause) {
+            endReply(now, End::Paused);
+        } else if (now >= m_firstByteAt + m_rules.longest) {
+            endReply(now, End::TimeLimit);
+            m_verdictPending = m_rules.bytes == 0;
+        } else {
+            return;
+        }
+        break;
+    case Phase::Quieting:
+    case Phase::Done:
+        break;
+    }
+    if (m_phase != Phase::Quieting)
+        return;
+    settleVerdict(now);
+    if (!m_verdictPending && now >= quietDeadline()) {
+        m_phase = Phase::Done;
+    } else if (now >= m_endedAt + m_rules.longest) {
+        // A line that never falls quiet frees nothing by waiting longer. A reply whose verdict
+        // is still open then counts as cut: the status never says more than was seen.
+        m_verdictPending = false;
+        m_neverQuiet = true;
+        m_phase = Phase::Done;
+    }
+}
+
+void ReplyFraming::settleVerdict(Time now)
+{
+    if (m_verdictPending && now >= m_lastArrival + m_rules.pause) {
+        m_verdictPending = false;
+        m_end = End::Paused;
+        m_endedAt = m_lastArrival + m_rules.pause;
+    }
+}
+
+void ReplyFraming::lineLost()
+{
+    if (m_phase == Phase::Gathering)
+        m_end = End::LineLost;
+    m_verdictPending = false;
+    m_phase = Phase::Done;
+}
+
+ReplyFraming::Time ReplyFraming::quietDeadline() const
+{
+    const Time from = m_verdictPending ? m_lastArrival + m_rules.pause
+                                       : std::max(m_endedAt, m_lastArrival);
+    return from + m_rules.quiet;
+}
+
+ReplyFraming::Time ReplyFraming::nextDeadline() const
+{
+    switch (m_phase) {
+    case Phase::Waiting:
+        return m_rules.firstByte;
+    case Phase::Gathering: {
+        const Time limit = m_firstByteAt + m_rules.longest;
+        return m_rules.bytes > 0 ? limit : std::min(limit, m_lastArrival + m_rules.pause);
+    }
+    case Phase::Quieting: {
+        const Time verdict = m_verdictPending ? m_lastArrival + m_rules.pause : Time::max();
+        return std::min({quietDeadline(), m_endedAt + m_rules.longest, verdict});
+    }
+    case Phase::Done:
+        break;
+    }
+    return Time::max();
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <chrono>
+
+// Where one exchange's reply ends, from when bytes arrive and how many: no port and no timer,
+// so that the rules can be checked against a table of arrivals. Whoever drives it tells it of
+// every arrival and of the time passing (at nextDeadline() at the latest), with times counted
+// from the request.
+//
+// The exchange waits for the first byte, gathers the reply until it is complete (the count of
+// bytes the script expects, or a pause) or cut (its longest time, the buffer, a lost line), and
+// then waits for the line to be quiet before the line is free for the next request: whatever
+// arrives then follows the reply, and is never the next one.
+class ReplyFraming
+{
+public:
+    using Time = std::chrono::microseconds;
+
+    struct Rules
+    {
+        Time firstByte{std::chrono::seconds(2)};
+        // The longest a reply may take from its first byte, and the longest the line may take
+        // to be quiet afterwards.
+        Time longest{std::chrono::seconds(2)};
+        // The silence that ends a reply, unless a count of bytes does.
+        Time pause{std::chrono::milliseconds(20)};
+        // The silence after the reply before the line is free; zero frees it at once.
+        Time quiet{std::chrono::milliseconds(20)};
+        // When above zero, the reply is complete at this many bytes and no pause ends it.
+        qsizetype bytes = 0;
+        qsizetype capacity = 64 * 1024;
+    };
+
+    enum class Phase { Waiting, Gathering, Quieting, Done };
+    enum class End { None, Unanswered, Counted, Paused, TimeLimit, BufferFull, LineLost };
+
+    // Of the bytes just arrived, in order: the first `reply` belong to the reply, the next
+    // `after` follow it and are kept; any others are counted, not kept.
+    struct Take
+    {
+        qsizetype reply = 0;
+        qsizetype after = 0;
+    };
+
+    explicit ReplyFraming(const Rules &rules);
+
+    // `kept` bytes arrived at `at` and, behind them, `lost` more that no buffer could keep.
+    Take arrived(Time at, qsizetype kept, qint64 lost = 0);
+    void timePassed(Time now);
+    void lineLost();
+
+    Phase phase() const { return m_phase; }
+    End end() const { return m_end; }
+    bool cut() const;
+    bool answered() const { return m_end != End::None && m_end != End::Unanswered; }
+    // Until then, nothing changes unless bytes arrive.
+    Time nextDeadline() const;
+
+    Time firstByteAt() const { return m_firstByteAt; }
+    qsizetype replySize() const { return m_replySize; }
+    // Bytes of a cut reply beyond what was kept of it: the rest that came without a pause.
+    qint64 replyLost() const { return m_replyLost; }
+    // Bytes that followed a complete reply (or the wait of an unanswered one), and how many of
+    // them were not kept.
+    qsizetype afterKept() const { return m_afterKept; }
+    qint64 afterLost() const { return m_afterLost; }
+    // The line was still busy when the wait for it to be quiet ran out.
+    bool neverQuiet() const { return m_neverQuiet; }
+
+private:
+    void gather(Time at, qsizetype kept, qint64 lost, Take &take);
+    void follow(qsizetype kept, qint64 lost, Take &take);
+    void endReply(Time at, End end);
+    void settleVerdict(Time now);
+    Time quietDeadline() const;
+
+    Rules m_rules;
+    Phase m_phase = Phase::Waiting;
+    End m_end = End::None;
+    Time m_firstByteAt{0};
+    Time m_lastArrival{0};
+    Time m_endedAt{0};
+    // A reply that reached its longest time while the device may have just finished: it is
+    // complete if the line stays quiet for a pause after its last byte, and cut otherwise.
+    bool m_verdictPending = false;
+    qsizetype m_replySize = 0;
+    qint64 m_replyLost = 0;
+    qsizetype m_afterKept = 0;
+    qint64 m_afterLost = 0;
+    bool m_neverQuiet = false;
+};

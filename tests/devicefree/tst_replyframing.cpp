@@ -1,0 +1,224 @@
+// Where a reply ends, checked against arrivals given as times and sizes: the driver below plays
+// the query's timer, calling the framing at each of its deadlines until the next arrival.
+#include "query/replyframing.h"
+
+#include <QTest>
+
+using namespace std::chrono_literals;
+using Time = ReplyFraming::Time;
+
+Q_DECLARE_METATYPE(ReplyFraming::End)
+
+namespace {
+
+struct Arrival
+{
+    Time at;
+    qsizetype kept;
+    qint64 lost;
+};
+
+// "5:2 40:2+3": 2 bytes at 5 ms, then at 40 ms 2 kept and 3 that no buffer kept.
+QList<Arrival> arrivals(const QString &spec)
+{
+    QList<Arrival> list;
+    for (const QString &item : spec.split(u' ', Qt::SkipEmptyParts)) {
+        const QStringList timeAndSize = item.split(u':');
+        const QStringList keptAndLost = timeAndSize.value(1).split(u'+');
+        list.append({Time(std::chrono::milliseconds(timeAndSize.value(0).toInt())),
+                     keptAndLost.value(0).toInt(), keptAndLost.value(1).toLongLong()});
+    }
+    return list;
+}
+
+// One byte every `every` ms, `count` times from `from` ms.
+QString steady(int from, int every, int count)
+{
+    QStringList items;
+    for (int i = 0; i < count; ++i)
+        items.append(QStringLiteral("%1:1").arg(from + i * every));
+    return items.join(u' ');
+}
+
+struct Outcome
+{
+    ReplyFraming::End end = ReplyFraming::End::None;
+    qsizetype reply = 0;
+    qint64 replyLost = 0;
+    qsizetype after = 0;
+    qint64 afterLost = 0;
+    bool neverQuiet = false;
+    qint64 doneAtMs = -1;
+    // What the takes handed out agrees with the framing's own counts.
+    bool takesAgree = false;
+};
+
+Outcome drive(const ReplyFraming::Rules &rules, const QList<Arrival> &list)
+{
+    ReplyFraming framing(rules);
+    qsizetype takenReply = 0;
+    qsizetype takenAfter = 0;
+    Time now{0};
+    int steps = 0;
+    const auto runTimersUntil = [&](Time until) {
+        while (framing.phase() != ReplyFraming::Phase::Done && framing.nextDeadline() <= until
+               && ++steps < 10000) {
+            now = framing.nextDeadline();
+            framing.timePassed(now);
+        }
+    };
+    for (const Arrival &arrival : list) {
+        runTimersUntil(arrival.at);
+        if (framing.phase() == ReplyFraming::Phase::Done)
+            break;
+        now = arrival.at;
+        const ReplyFraming::Take take = framing.arrived(arrival.at, arrival.kept, arrival.lost);
+        takenReply += take.reply;
+        takenAfter += take.after;
+    }
+    runTimersUntil(Time::max() - 1us);
+    Outcome outcome;
+    outcome.end = framing.end();
+    outcome.reply = framing.replySize();
+    outcome.replyLost = framing.replyLost();
+    outcome.after = framing.afterKept();
+    outcome.afterLost = framing.afterLost();
+    outcome.neverQuiet = framing.neverQuiet();
+    if (framing.phase() == ReplyFraming::Phase::Done)
+        outcome.doneAtMs = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+    outcome.takesAgree = takenReply == framing.replySize() && takenAfter == framing.afterKept();
+    return outcome;
+}
+
+} // namespace
+
+class TestReplyFraming : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void framing_data();
+    void framing();
+    void lostLine_data();
+    void lostLine();
+};
+
+void TestReplyFraming::framing_data()
+{
+    using End = ReplyFraming::End;
+    QTest::addColumn<qsizetype>("bytes");
+    QTest::addColumn<int>("longestMs");
+    QTest::addColumn<int>("quietMs");
+    QTest::addColumn<qsizetype>("capacity");
+    QTest::addColumn<QString>("arrivals");
+    QTest::addColumn<End>("end");
+    QTest::addColumn<qsizetype>("reply");
+    QTest::addColumn<qint64>("replyLost");
+    QTest::addColumn<qsizetype>("after");
+    QTest::addColumn<qint64>("afterLost");
+    QTest::addColumn<bool>("neverQuiet");
+    QTest::addColumn<qint64>("doneAtMs");
+
+    // The wait for the first byte is 1000 ms and the pause 20 ms throughout.
+    const qsizetype big = 64 * 1024;
+    const auto row = [&](const char *name, qsizetype bytes, int longest, int quiet,
+                         qsizetype capacity, const QString &spec, End end, qsizetype reply,
+                         qint64 replyLost, qsizetype after, qint64 afterLost, bool neverQuiet,
+                         qint64 doneAt) {
+        QTest::newRow(name) << bytes << longest << quiet << capacity << spec << end << reply
+                            << replyLost << after << afterLost << neverQuiet << doneAt;
+    };
+    row("one piece, then a pause and the quiet", 0, 1000, 20, big, "5:2", End::Paused, 2, 0, 0, 0,
+        false, 45);
+    row("pieces closer than the pause", 0, 1000, 20, big, "5:2 15:2", End::Paused, 4, 0, 0, 0,
+        false, 55);
+    row("a tail after the pause follows the reply", 0, 1000, 20, big, "5:2 35:2", End::Paused, 2,
+        0, 2, 0, false, 55);
+    row("a tail after the quiet is no part of the exchange", 0, 1000, 20, big, "5:2 100:2",
+        End::Paused, 2, 0, 0, 0, false, 45);
+    row("no byte within the wait", 0, 1000, 20, big, "", End::Unanswered, 0, 0, 0, 0, false,
+        1020);
+    row("a late reply follows the wait", 0, 1000, 20, big, "1010:2", End::Unanswered, 0, 0, 2, 0,
+        false, 1030);
+    row("a count ends the reply at once", 2, 1000, 0, big, "5:2", End::Counted, 2, 0, 0, 0, false,
+        5);
+    row("a count across pauses", 4, 1000, 20, big, "5:1 100:1 300:2", End::Counted, 4, 0, 0, 0,
+        false, 320);
+    row("bytes beyond the count in its piece follow it", 2, 1000, 0, big, "5:4", End::Counted, 2,
+        0, 2, 0, false, 5);
+    row("a count not reached in the longest time is cut", 4, 100, 20, big, "5:2", End::TimeLimit,
+        2, 0, 0, 0, false, 125);
+    row("a reply without a pause is cut and its rest counted", 0, 100, 20, big,
+        steady(5, 10, 17), End::TimeLimit, 10, 7, 0, 0, false, 185);
+    row("a reply whose last byte came just before its longest time is complete", 0, 100, 20, big,
+        steady(5, 10, 10), End::Paused, 10, 0, 0, 0, false, 135);
+    row("... and bytes after its pause are a tail", 0, 100, 20, big, steady(5, 10, 10) + " 120:1",
+        End::Paused, 10, 0, 1, 0, false, 140);
+    row("a full buffer cuts the reply and its rest is counted", 0, 1000, 20, 8, "5:6 10:6 15:6",
+        End::BufferFull, 8, 10, 0, 0, false, 35);
+    row("bytes the link could not keep cut the reply", 0, 1000, 20, big, "5:2+3",
+        End::BufferFull, 2, 3, 0, 0, false, 25);
+    row("a reply that fills the buffer exactly is complete", 0, 1000, 20, 4, "5:4", End::Paused,
+        4, 0, 0, 0, false, 45);
+    row("a tail beyond the buffer is counted", 0, 1000, 20, 4, "5:2 30:6", End::Paused, 2, 0, 4,
+        2, false, 50);
+    row("a line never quiet after the reply frees it at the longest time", 2, 100, 20, big,
+        "5:2 " + steady(15, 10, 30), End::Counted, 2, 0, 9, 0, true, 105);
+}
+
+void TestReplyFraming::framing()
+{
+    QFETCH(qsizetype, bytes);
+    QFETCH(int, longestMs);
+    QFETCH(int, quietMs);
+    QFETCH(qsizetype, capacity);
+    QFETCH(QString, arrivals);
+
+    ReplyFraming::Rules rules;
+    rules.firstByte = 1000ms;
+    rules.longest = std::chrono::milliseconds(longestMs);
+    rules.pause = 20ms;
+    rules.quiet = std::chrono::milliseconds(quietMs);
+    rules.bytes = bytes;
+    rules.capacity = capacity;
+    const Outcome outcome = drive(rules, ::arrivals(arrivals));
+
+    QTEST(outcome.end, "end");
+    QTEST(outcome.reply, "reply");
+    QTEST(outcome.replyLost, "replyLost");
+    QTEST(outcome.after, "after");
+    QTEST(outcome.afterLost, "afterLost");
+    QTEST(outcome.neverQuiet, "neverQuiet");
+    QTEST(outcome.doneAtMs, "doneAtMs");
+    QVERIFY2(outcome.takesAgree, "the bytes handed to the reply and after it match the counts");
+}
+
+void TestReplyFraming::lostLine_data()
+{
+    QTest::addColumn<QString>("arrivals");
+    QTest::addColumn<int>("lostAtMs");
+    QTest::addColumn<bool>("cut");
+
+    QTest::newRow("while the reply comes") << "5:2" << 10 << true;
+    QTest::newRow("while the line falls quiet after it") << "5:2" << 30 << false;
+}
+
+void TestReplyFraming::lostLine()
+{
+    QFETCH(QString, arrivals);
+    QFETCH(int, lostAtMs);
+    ReplyFraming framing{ReplyFraming::Rules{}};
+    for (const Arrival &arrival : ::arrivals(arrivals))
+        framing.arrived(arrival.at, arrival.kept, arrival.lost);
+    const Time lostAt = std::chrono::milliseconds(lostAtMs);
+    while (framing.nextDeadline() <= lostAt)
+        framing.timePassed(framing.nextDeadline());
+    framing.lineLost();
+    QCOMPARE(framing.phase(), ReplyFraming::Phase::Done);
+    QVERIFY(framing.answered());
+    QTEST(framing.cut(), "cut");
+    QCOMPARE(framing.replySize(), qsizetype(2));
+}
+
+QTEST_GUILESS_MAIN(TestReplyFraming)
+#include "tst_replyframing.moc"

@@ -1,0 +1,118 @@
+// How the query writes a reply for a script: its text with the bytes no one could read written
+// out, and its JSON object, whose fields a script reads back exactly.
+#include "testbytes.h"
+#include "link/linktext.h"
+#include "query/replyreport.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+class TestReplyReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void asciiText_data();
+    void asciiText();
+    void everyByteReadsBack();
+    void lines();
+    void json_data();
+    void json();
+};
+
+void TestReplyReport::asciiText_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("letters") << QByteArray("AB") << QStringLiteral("AB");
+    QTest::newRow("NUL, CR and LF") << QByteArray("\x00\r\n", 3) << QStringLiteral("\\x00\\x0D\\x0A");
+    QTest::newRow("a backslash, and one before an x") << QByteArray("\\x41") << QStringLiteral("\\\\x41");
+    QTest::newRow("DEL") << QByteArray("\x7F") << QStringLiteral("\\x7F");
+    QTest::newRow("Windows-1252 above 0x7F") << QByteArray("\x80\xE1\xF1\xA0")
+                                             << QStringLiteral("€áñ\u00A0");
+    QTest::newRow("a byte Windows-1252 leaves unassigned") << QByteArray("\x81") << QStringLiteral("\\x81");
+}
+
+void TestReplyReport::asciiText()
+{
+    QFETCH(QByteArray, reply);
+    QTEST(ReplyReport::asciiText(reply), "text");
+}
+
+void TestReplyReport::everyByteReadsBack()
+{
+    // Each \xNN is a byte and each \\ a backslash; every other character is one byte of
+    // Windows-1252, so the text gives back every byte.
+    const QString text = ReplyReport::asciiText(allBytes());
+    QByteArray back;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.mid(i, 2) == QLatin1String("\\\\")) {
+            back.append('\\');
+            ++i;
+        } else if (text.mid(i, 2) == QLatin1String("\\x")) {
+            bool ok = false;
+            back.append(char(text.mid(i + 2, 2).toUInt(&ok, 16)));
+            QVERIFY2(ok, qPrintable(text.mid(i, 4)));
+            i += 3;
+        } else {
+            const std::optional<quint8> byte = LinkText::byteOf(text[i]);
+            QVERIFY2(byte, qPrintable(text.mid(i, 1)));
+            back.append(char(*byte));
+        }
+    }
+    QCOMPARE(back, allBytes());
+}
+
+void TestReplyReport::lines()
+{
+    QCOMPARE(ReplyReport::lines(QByteArray("\xFF\\", 2), 0.4125),
+             QStringLiteral("Decimal: 255\nHexadecimal: FF\nBinario: 11111111\nOctal: 377\n"
+                            "Ascii: ÿ\\\\\nBytes: FF 5C\nTiempo: 0.412 ms\n"));
+}
+
+void TestReplyReport::json_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<qint64>("lost");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QJsonObject>("expected");
+
+    QTest::newRow("a whole reply")
+        << QByteArray("A\"\x00", 3) << false << qint64(0) << QByteArray()
+        << QJsonObject{{"consulta", 2}, {"respuesta", true}, {"decimal", 65},
+                       {"hexadecimal", "41"}, {"binario", "01000001"}, {"octal", "101"},
+                       {"ascii", QStringLiteral("A\"") + QChar(0)}, {"bytes", "412200"},
+                       {"tiempo_ms", 1.5}, {"cortada", false}, {"perdidos", 0}};
+    QTest::newRow("a cut reply with a tail")
+        << QByteArray("\x80") << true << qint64(34464) << QByteArray("\x43\x44")
+        << QJsonObject{{"consulta", 2}, {"respuesta", true}, {"decimal", 128},
+                       {"hexadecimal", "80"}, {"binario", "10000000"}, {"octal", "200"},
+                       {"ascii", "€"}, {"bytes", "80"}, {"tiempo_ms", 1.5}, {"cortada", true},
+                       {"perdidos", 34464}, {"sobrante", "4344"}};
+    QTest::newRow("no reply") << QByteArray() << false << qint64(0) << QByteArray()
+                              << QJsonObject{{"consulta", 2}, {"respuesta", false}};
+    QTest::newRow("no reply, bytes after its wait")
+        << QByteArray() << false << qint64(0) << QByteArray("\x0A")
+        << QJsonObject{{"consulta", 2}, {"respuesta", false}, {"sobrante", "0A"}};
+}
+
+void TestReplyReport::json()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, cut);
+    QFETCH(qint64, lost);
+    QFETCH(QByteArray, after);
+    QFETCH(QJsonObject, expected);
+    const QByteArray text = ReplyReport::json({2, reply, 1.5, cut, lost, after});
+    QVERIFY2(!text.contains('\n'), text.constData());
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+    QCOMPARE(document.object(), expected);
+}
+
+QTEST_GUILESS_MAIN(TestReplyReport)
+#include "tst_replyreport.moc"
