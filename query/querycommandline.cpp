@@ -232,7 +232,7 @@ QString QueryCommandLine::helpText() const
               "sigue hasta una pausa (--pausa), o sus primeros n bytes con --bytes. Se corta\n"
               "si dura más que --duracion desde su primer byte, si llena el búfer de\n"
               "recepción (64 KiB) o si se pierde la línea: la salida de errores lo dice,\n"
-              "con los bytes que no se muestran.\n"
+              "y cuenta los bytes que no se muestran.\n"
               "\n"
               "Antes de la petición siguiente, y antes de cerrar el puerto, se espera a que\n"
               "la línea calle durante una pausa (con --bytes y sin --pausa, solo entre una\n"
