@@ -174,11 +174,11 @@ void TestQuery::exchange_data()
     QTest::newRow("a reply in pieces")
         << QStringList{"--reply", "48 6F 6C 61", "--pieces", "4", "--gap", "3"} << QStringList()
         << 0 << QByteArray("Hola") << QString();
-    // The tail comes after the pause that ended the reply, while the line is waited on to be
-    // quiet before it closes: it is told of, never dropped.
+    // The tail comes after the pause that ended the reply (83 ms at 1200 bit/s), while the line
+    // is waited on to be quiet before it closes: it is told of, never dropped.
     QTest::newRow("pieces farther apart than a reply's gap")
-        << QStringList{"--reply", "48 6F 6C 61", "--pieces", "2", "--gap", "30"} << QStringList()
-        << 0 << QByteArray("Ho")
+        << QStringList{"--reply", "48 6F 6C 61", "--pieces", "2", "--gap", "125"}
+        << QStringList{"--velocidad", "1200"} << 0 << QByteArray("Ho")
         << "Aviso: Llegaron 2 bytes sin petición después de la respuesta a la consulta 1, que no "
            "son respuesta de ninguna consulta: 6C 61.";
     QTest::newRow("a pause the script names")
@@ -376,11 +376,11 @@ void TestQuery::replyWithoutPauseEndsAtTheWait()
 
 void TestQuery::tailsNeverJoinTheNextReply()
 {
-    // Each reply comes in two pieces further apart than the pause that ends a reply: the
-    // second piece follows its own exchange, and the next reply starts clean.
+    // Each reply comes in two pieces further apart than the pause that ends a reply (83 ms at
+    // 1200 bit/s): the second piece follows its own exchange, and the next reply starts clean.
     Simulator simulator;
-    QVERIFY(startDevice(simulator, "tails", {"--reply", "41 42 43 44", "--pieces", "2", "--gap", "30"}));
-    const Run run = query({"--veces", "3", "--json"}, m_dir.filePath("tails"));
+    QVERIFY(startDevice(simulator, "tails", {"--reply", "41 42 43 44", "--pieces", "2", "--gap", "125"}));
+    const Run run = query({"--veces", "3", "--json", "--velocidad", "1200"}, m_dir.filePath("tails"));
     QVERIFY2(run.status == 0, qPrintable(run.err));
     const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 3);
@@ -406,13 +406,13 @@ void TestQuery::cutRepliesCountTheirRest_data()
     QTest::addColumn<QString>("saying");
 
     // 40 bytes, a byte every 10 ms: a reply of about 390 ms, longer than it may last, whose rest
-    // comes within as long again.
+    // comes within as long again. A long pause keeps a late byte from ending it early.
     QByteArray forty;
     for (int i = 0; i < 40; ++i)
         forty.append(char(0x30 + i));
     QTest::newRow("by its longest time")
         << QStringList{"--reply", hexOf(forty), "--pieces", "40", "--gap", "10"}
-        << QStringList{"--duracion", "250"} << 40
+        << QStringList{"--duracion", "250", "--pausa", "100"} << 40
         << "se cortó: el dispositivo seguía enviando 250 ms después de su primer byte";
     // The device says nothing when asked, then floods the line well after the request: the
     // flood is the reply, longer than the receive buffer.
