@@ -90,12 +90,13 @@ std::optional<PortId> fromText(const QString &text)
         || t.startsWith(QLatin1String("../"))) {
         return PortId{t, deviceOf(t)};
     }
-    // A bare word names a device only when there is one by that name under /dev; "xyz" is more
+    // A bare word names a device when there is one by that name under /dev, or when it can only
+    // be a device's name (ttyUSB9, pts/9: a missing device, like /dev/ttyUSB9); "xyz" is more
     // likely a slip than a device that went away.
-    const QString device = deviceOf(t);
-    if (!QFileInfo::exists(QStringLiteral("/dev/") + t))
+    static const QRegularExpression deviceName(QStringLiteral("^(tty|rfcomm)\\S+$|/"));
+    if (!QFileInfo::exists(QStringLiteral("/dev/") + t) && !deviceName.match(t).hasMatch())
         return std::nullopt;
-    return PortId{t, device};
+    return PortId{t, deviceOf(t)};
 #endif
 }
 

@@ -52,6 +52,12 @@ QueryRun::QueryRun(const QuerySettings &settings, QObject *parent)
     connect(&m_pause, &QTimer::timeout, this, &QueryRun::ask);
     connect(&m_link, &SerialLink::received, this, &QueryRun::arrived);
     connect(&m_link, &SerialLink::lineFailed, this, &QueryRun::lineFailed);
+    // What does not stop the line (a lock where other programs do not look, bytes that did not
+    // leave before the close) is said on standard error, as the window shows it.
+    connect(&m_link, &SerialLink::notice, this, [](const QString &message) {
+        ConsoleOutput::write(stderr, QCoreApplication::translate("ErrorReport", "Aviso")
+                                         + QLatin1String(": ") + message + QLatin1Char('\n'));
+    });
 }
 
 std::chrono::microseconds QueryRun::replyGap(const LinkSettings &line)

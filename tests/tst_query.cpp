@@ -87,6 +87,7 @@ private slots:
     void exchange();
     void refusals_data();
     void refusals();
+    void missingDevice_data();
     void missingDevice();
     void unaskedBytesBetweenExchanges();
     void replyWithoutPauseEndsAtTheWait();
@@ -181,6 +182,11 @@ void TestQuery::exchange_data()
         << QByteArray("AB") << QString();
     QTest::newRow("a silent device") << QStringList{"--silent"} << QStringList{"--espera", "300"}
                                      << 3 << QByteArray() << "La consulta 1 de 1 no tuvo respuesta";
+    // The request waits in the program while the device holds the flow back: no reply, and no
+    // lost line either; what never left is said.
+    QTest::newRow("a device that holds the flow back")
+        << QStringList{"--hold-output"} << QStringList{"--espera", "300"} << 3 << QByteArray()
+        << "2 bytes escritos no salieron";
     QTest::newRow("a device gone after its first reply")
         << QStringList{"--close-after", "1"} << QStringList{"--veces", "2", "--intervalo", "200"}
         << 1 << QByteArray("AB") << "Se perdió la comunicación";
@@ -263,15 +269,29 @@ void TestQuery::refusals()
              qPrintable(run.err));
 }
 
+void TestQuery::missingDevice_data()
+{
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QString>("saying");
+
+    // However the device is named, a missing one is a port that cannot be opened.
+    QTest::newRow("port 1's variable") << QString() << "RECEPCION_COM1";
+    QTest::newRow("--puerto with a path") << "/dev/ttyUSB-recepcion-missing" << "Compruebe su nombre";
+    QTest::newRow("--puerto with a bare name") << "ttyUSB-recepcion-missing" << "Compruebe su nombre";
+}
+
 void TestQuery::missingDevice()
 {
+    QFETCH(QString, named);
+    QFETCH(QString, saying);
     const QString missing = m_dir.filePath("missing");
-    const Run run = query({}, missing);
-    QCOMPARE(run.status, 1);
+    const Run run = query(named.isEmpty() ? QStringList() : QStringList{"--puerto", named}, missing);
+    QVERIFY2(run.status == 1, qPrintable(QStringLiteral("status %1, stderr: %2").arg(run.status).arg(run.err)));
     QCOMPARE(run.out, QString());
-    for (const QString &saying : {QStringLiteral("No se pudo abrir el puerto Com 1"), missing,
-                                  QStringLiteral("no existe"), QStringLiteral("RECEPCION_COM1")})
-        QVERIFY2(run.err.contains(saying), qPrintable(run.err));
+    const QString device = named.isEmpty() ? missing : QStringLiteral("/dev/ttyUSB-recepcion-missing");
+    for (const QString &part : {QStringLiteral("No se pudo abrir el puerto"), device,
+                                QStringLiteral("no existe"), saying})
+        QVERIFY2(run.err.contains(part), qPrintable(run.err));
 }
 
 void TestQuery::unaskedBytesBetweenExchanges()

@@ -378,6 +378,14 @@ void TestText::portFromText_data()
                                                       << "pts/ptmx" << "/dev/pts/ptmx" << 0;
     QTest::newRow("bare name of no device") << "recepcion-no-such-device" << QByteArray() << false
                                             << QString() << QString() << 0;
+    // A name that can only be a device's is a missing device, as its path is.
+    QTest::newRow("bare name of a missing terminal") << "ttyUSB-recepcion-missing" << QByteArray()
+                                                     << true << "ttyUSB-recepcion-missing"
+                                                     << "/dev/ttyUSB-recepcion-missing" << 0;
+    QTest::newRow("bare name under a folder of /dev, missing") << "pts/recepcion-missing"
+                                                               << QByteArray() << true
+                                                               << "pts/recepcion-missing"
+                                                               << "/dev/pts/recepcion-missing" << 0;
 #endif
     QTest::newRow("Com 0") << "Com 0" << QByteArray() << false << QString() << QString() << 0;
     QTest::newRow("no number") << "Com" << QByteArray() << false << QString() << QString() << 0;
