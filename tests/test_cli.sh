@@ -147,6 +147,25 @@ if wait_for 10 test -L "$work/com1"; then
                 "$(cat "$work/qt.err")"
         fi
     done
+
+    # A link named in Latin-1, which no UTF-8 text spells: the program takes file names as the
+    # system's bytes, from the environment and from the command line.
+    latin1=$work/$'caf\xe9'
+    ln -s "$work/com1" "$latin1"
+    for how in variable option; do
+        if [[ $how == variable ]]; then
+            RECEPCION_COM1=$latin1 run --consultar
+        else
+            run --consultar --puerto "$latin1"
+        fi
+        if [[ $status == 0 && $out == *"Bytes: 41 42"* ]]; then
+            pass "a device named in Latin-1 through the $how is found and asked"
+        else
+            fail "a device named in Latin-1 through the $how: status $status, stdout '$out'," \
+                "stderr '$err'"
+        fi
+    done
+    rm -f "$latin1"
 else
     fail "the simulator made no link $work/com1: $(cat "$work/sim.err")"
 fi
