@@ -215,7 +215,8 @@ QString writeFailed(const PortId &port, const QString &cause)
 
 QString portHeld(const PortId &port, const PortLock::Holder &holder)
 {
-    const QString what = tr("No se pudo abrir el puerto %1.").arg(portLabel(port)) + QLatin1Char('\n');
+    const QString what =
+        tr("No se pudo abrir el puerto %1.").arg(portLabel(port)) + QLatin1Char('\n');
     const QString program = holder.program.isEmpty() ? QString()
                                                      : tr(" (%1)").arg(holder.program);
     if (holder.pid == 0 && !holder.lockFile.isEmpty()) {
@@ -240,7 +241,8 @@ QString portHeld(const PortId &port, const PortLock::Holder &holder)
 
 QString lockNotMade(const PortId &port, const PortLock::LockProblem &problem)
 {
-    const QString what = tr("No se pudo abrir el puerto %1.").arg(portLabel(port)) + QLatin1Char('\n');
+    const QString what =
+        tr("No se pudo abrir el puerto %1.").arg(portLabel(port)) + QLatin1Char('\n');
     if (problem.kind == PortLock::LockProblem::Kind::NameTooLong) {
         return what
             + tr("El nombre de su archivo de bloqueo, %1, pasa de los 255 bytes que admite el "
@@ -248,11 +250,24 @@ QString lockNotMade(const PortId &port, const PortLock::LockProblem &problem)
                  "Use el dispositivo por una ruta más corta.")
                   .arg(problem.path);
     }
+    QString advice;
+    switch (problem.kind) {
+    case PortLock::LockProblem::Kind::FolderFull:
+        advice = tr("La carpeta no tiene sitio para un archivo más (le falta espacio o nodos-i). "
+                    "Libere sitio en ella y vuelva a intentarlo.");
+        break;
+    case PortLock::LockProblem::Kind::TooManyFiles:
+        advice = tr("El programa no puede abrir más archivos. Suba el límite de archivos "
+                    "abiertos (ulimit -n) y vuelva a intentarlo.");
+        break;
+    default:
+        advice = tr("Compruebe que se pueda escribir en esa carpeta y vuelva a intentarlo.");
+        break;
+    }
     return what
-        + tr("No se pudo crear su archivo de bloqueo en la carpeta %1 (el sistema respondió: %2).\n"
-             "Compruebe que esa carpeta tenga espacio y se pueda escribir, y que el programa "
-             "pueda abrir más archivos (ulimit -n); luego vuelva a intentarlo.")
-              .arg(problem.path, detail(problem.cause));
+        + tr("No se pudo crear su archivo de bloqueo en la carpeta %1 (el sistema respondió: %2).")
+              .arg(problem.path, detail(problem.cause))
+        + QLatin1Char('\n') + advice;
 }
 
 QString lockElsewhere(const PortId &port, const QString &lockFile)

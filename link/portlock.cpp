@@ -227,10 +227,21 @@ std::optional<LockProblem> lockProblem(const QString &device)
     // A file of the size Qt writes, made and removed again where Qt would make the lock: what
     // the system says to it is what it said to Qt, which reports every refusal alike.
     const QString folder = QFileInfo(path).path();
+    const QString shown = QFileInfo(folder).canonicalFilePath().isEmpty()
+        ? folder
+        : QFileInfo(folder).canonicalFilePath();
+    const auto refused = [&shown](int error) {
+        LockProblem::Kind kind = LockProblem::Kind::FolderRefused;
+        if (error == ENOSPC || error == EDQUOT)
+            kind = LockProblem::Kind::FolderFull;
+        else if (error == EMFILE || error == ENFILE)
+            kind = LockProblem::Kind::TooManyFiles;
+        return LockProblem{kind, shown, qt_error_string(error)};
+    };
     QByteArray pattern = QFile::encodeName(folder + QStringLiteral("/.recepcion-serial-XXXXXX"));
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
-        return LockProblem{LockProblem::Kind::FolderRefused, folder, qt_error_string(errno)};
+        return refused(errno);
     const QByteArray content(256, '\n');
     const bool written = ::write(fd, content.constData(), size_t(content.size()))
         == ssize_t(content.size());
@@ -238,7 +249,7 @@ std::optional<LockProblem> lockProblem(const QString &device)
     ::close(fd);
     ::unlink(pattern.constData());
     if (!written)
-        return LockProblem{LockProblem::Kind::FolderRefused, folder, qt_error_string(writeError)};
+        return refused(writeError);
     return std::nullopt;
 #else
     Q_UNUSED(device);

@@ -43,7 +43,7 @@ bool inSharedFolder(const QString &path);
 // system, or the folder refusing a new file (full, out of inodes, read-only, out of file
 // descriptors). path is the lock file, or the folder that refused; cause the system's words.
 struct LockProblem {
-    enum class Kind { NameTooLong, FolderRefused };
+    enum class Kind { NameTooLong, FolderFull, TooManyFiles, FolderRefused };
     Kind kind;
     QString path;
     QString cause;

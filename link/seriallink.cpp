@@ -145,7 +145,8 @@ std::optional<QString> SerialLink::openPort(QSerialPort *port, const PortId &id)
     // Qt makes the lock file before it looks at the device, so a missing device with a long
     // name would be reported as a lock that could not be made.
     if (!QFileInfo::exists(id.device))
-        return LinkMessages::openFailed(id, QSerialPort::DeviceNotFoundError, qt_error_string(ENOENT));
+        return LinkMessages::openFailed(id, QSerialPort::DeviceNotFoundError,
+                                        qt_error_string(ENOENT));
     // Qt would take this lock for a stale one and overwrite it.
     if (const std::optional<PortLock::Holder> holder = PortLock::lockHolder(id.device))
         return LinkMessages::portHeld(id, *holder);
@@ -171,8 +172,10 @@ std::optional<QString> SerialLink::openPort(QSerialPort *port, const PortId &id)
         if (port->error() == QSerialPort::PermissionError) {
             if (const std::optional<PortLock::Holder> holder = PortLock::lockHolder(id.device))
                 return LinkMessages::portHeld(id, *holder);
-            if (const std::optional<PortLock::LockProblem> problem = PortLock::lockProblem(id.device))
+            if (const std::optional<PortLock::LockProblem> problem =
+                    PortLock::lockProblem(id.device)) {
                 return LinkMessages::lockNotMade(id, *problem);
+            }
         }
 #endif
         return LinkMessages::openFailed(id, port->error(), port->errorString());
@@ -180,7 +183,8 @@ std::optional<QString> SerialLink::openPort(QSerialPort *port, const PortId &id)
 #ifdef Q_OS_UNIX
     // Other serial programs hold the device with flock(), which the exclusive mode that Qt
     // sets does not see, and which does not stop root.
-    if (const std::optional<PortLock::Holder> holder = PortLock::flockDevice(int(port->handle()), id.device)) {
+    if (const std::optional<PortLock::Holder> holder =
+            PortLock::flockDevice(int(port->handle()), id.device)) {
         port->close();
         return LinkMessages::portHeld(id, *holder);
     }

@@ -4,6 +4,7 @@
 #include "ptydevice.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -115,6 +116,8 @@ private slots:
     void openFailure_data();
     void openFailure();
     void openWithoutPermission();
+    void lockNameTooLong_data();
+    void lockNameTooLong();
     void applySettings_data();
     void applySettings();
     void switchPort();
@@ -625,6 +628,41 @@ void TestLink::openWithoutPermission()
     const QString message = link.failureMessage();
     QVERIFY2(message.contains(QStringLiteral("No tiene permiso")), qPrintable(message));
     QVERIFY2(message.contains(device.path()), qPrintable(message));
+}
+
+void TestLink::lockNameTooLong_data()
+{
+    QTest::addColumn<bool>("present");
+    QTest::newRow("a device at a long path") << true;
+    QTest::newRow("a long path with no device") << false;
+}
+
+void TestLink::lockNameTooLong()
+{
+    QFETCH(bool, present);
+    // The lock file's name is the device's path: past 255 bytes the system cannot make it.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QString(200, u'd'));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QLatin1Char('/') + QString(60, u'p');
+    PtyDevice device;
+    if (present) {
+        QVERIFY2(device.isValid(), qPrintable(device.errorString()));
+        struct stat file {};
+        QVERIFY(::stat(QFile::encodeName(device.path()).constData(), &file) == 0);
+        if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0600, file.st_rdev) != 0)
+            QSKIP("making a device node takes root");
+    }
+    SerialLink link;
+    link.setPort(PortId{path, path, 0});
+
+    QVERIFY(!link.setPortOpen(true));
+    const QString message = link.failureMessage();
+    QVERIFY2(!message.contains(QStringLiteral("Otro programa")), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("dialout")), qPrintable(message));
+    QVERIFY2(message.contains(present ? QStringLiteral("255 bytes") : QStringLiteral("no existe")),
+             qPrintable(message));
 }
 
 void TestLink::applySettings_data()
