@@ -8,7 +8,9 @@
 // lock file LCK..NAME in the lock folder, and an flock() on the device itself. Qt SerialPort
 // makes a lock file of its own form, but takes any lock file it cannot read as its own, or whose
 // process runs a program of another name, for a stale one: it overwrites the lock of a live
-// minicom. These are read here before Qt is let near the port. Windows has neither mark.
+// minicom. These are read here before Qt is let near the port; only a lock made in the moment
+// between this reading and Qt's own can still be met by Qt's judgement. Windows has neither
+// mark.
 namespace PortLock {
 
 // Who holds a port. pid is 0 when the lock file does not say (a file in no known form).

@@ -319,6 +319,7 @@ void SerialLink::handleError(QSerialPort *source, QSerialPort::SerialPortError e
         fail(LinkMessages::lineLost(m_id, LineEnd::of(*source, m_id.device), cause));
 }
 
+#ifdef Q_OS_UNIX
 bool SerialLink::settledHere(QSerialPort *source, QSerialPort::SerialPortError error,
                              const QString &cause)
 {
@@ -352,7 +353,6 @@ bool SerialLink::settledHere(QSerialPort *source, QSerialPort::SerialPortError e
 
 std::optional<QString> SerialLink::readDirectly(QSerialPort *source)
 {
-#ifdef Q_OS_UNIX
     // What Qt already took comes first.
     takeArrived(source);
     char buffer[4096];
@@ -361,11 +361,9 @@ std::optional<QString> SerialLink::readDirectly(QSerialPort *source)
         return qt_error_string(errno);
     if (n > 0)
         keep(QByteArray(buffer, n));
-#else
-    Q_UNUSED(source);
-#endif
     return std::nullopt;
 }
+#endif
 
 void SerialLink::fail(const QString &message)
 {
