@@ -89,6 +89,7 @@ private slots:
     void refusals();
     void missingDevice_data();
     void missingDevice();
+    void portHeldByAnotherProgram();
     void unaskedBytesBetweenExchanges();
     void replyWithoutPauseEndsAtTheWait();
     void jsonReadsBack();
@@ -292,6 +293,30 @@ void TestQuery::missingDevice()
     for (const QString &part : {QStringLiteral("No se pudo abrir el puerto"), device,
                                 QStringLiteral("no existe"), saying})
         QVERIFY2(run.err.contains(part), qPrintable(run.err));
+}
+
+void TestQuery::portHeldByAnotherProgram()
+{
+    Simulator simulator;
+    QVERIFY2(startDevice(simulator, "held", {}), "the simulator named its line");
+    // Another serial program holds the device with flock(), which root could open anyway.
+    QProcess other;
+    const auto endOther = qScopeGuard([&other] {
+        other.kill();
+        other.waitForFinished();
+    });
+    other.start(QStringLiteral("flock"), {m_dir.filePath("held"), QStringLiteral("-c"),
+                                          QStringLiteral("echo held; exec cat")});
+    QVERIFY2(other.waitForStarted(), "flock(1) from util-linux is needed");
+    QVERIFY2(other.waitForReadyRead(5000), "waited for flock(1) to hold the device");
+
+    const Run run = query({}, m_dir.filePath("held"));
+    QVERIFY2(run.status == 1, qPrintable(QStringLiteral("status %1, stderr: %2").arg(run.status).arg(run.err)));
+    QCOMPARE(run.out, QString());
+    QVERIFY2(run.err.contains(QStringLiteral("Otro programa está usando el puerto")), qPrintable(run.err));
+    QFile log(m_dir.filePath("held.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY2(!log.readAll().contains("rx:"), "no request reached the held device");
 }
 
 void TestQuery::unaskedBytesBetweenExchanges()
