@@ -213,6 +213,73 @@ QString writeFailed(const PortId &port, const QString &cause)
         .arg(portLabel(port), detail(cause));
 }
 
+QString portHeld(const PortId &port, const PortLock::Holder &holder)
+{
+    const QString what =
+        tr("No se pudo abrir el puerto %1.").arg(portLabel(port)) + QLatin1Char('\n');
+    const QString program = holder.program.isEmpty() ? QString()
+                                                     : tr(" (%1)").arg(holder.program);
+    if (holder.pid == 0 && !holder.lockFile.isEmpty()) {
+        return what
+            + tr("Otro programa está usando el puerto, según su archivo de bloqueo %1, que no "
+                 "dice qué proceso lo tiene.\n"
+                 "Si ningún programa usa el puerto, borre ese archivo y vuelva a intentarlo.")
+                  .arg(holder.lockFile);
+    }
+    QString who;
+    if (holder.pid == 0)
+        who = tr("otro proceso tiene el dispositivo reservado");
+    else if (holder.lockFile.isEmpty())
+        who = tr("el proceso %1%2 tiene el dispositivo reservado").arg(holder.pid).arg(program);
+    else
+        who = tr("el proceso %1%2 lo tiene reservado con el archivo de bloqueo %3")
+                  .arg(holder.pid)
+                  .arg(program, holder.lockFile);
+    return what + tr("Otro programa está usando el puerto: %1.").arg(who) + QLatin1Char('\n')
+        + tr("Cierre ese programa y vuelva a intentarlo.");
+}
+
+QString lockNotMade(const PortId &port, const PortLock::LockProblem &problem)
+{
+    const QString what =
+        tr("No se pudo abrir el puerto %1.").arg(portLabel(port)) + QLatin1Char('\n');
+    if (problem.kind == PortLock::LockProblem::Kind::NameTooLong) {
+        return what
+            + tr("El nombre de su archivo de bloqueo, %1, pasa de los 255 bytes que admite el "
+                 "sistema, porque la ruta del dispositivo es demasiado larga.\n"
+                 "Use el dispositivo por una ruta más corta.")
+                  .arg(problem.path);
+    }
+    QString advice;
+    switch (problem.kind) {
+    case PortLock::LockProblem::Kind::FolderFull:
+        advice = tr("La carpeta no tiene sitio para un archivo más (le falta espacio o nodos-i). "
+                    "Libere sitio en ella y vuelva a intentarlo.");
+        break;
+    case PortLock::LockProblem::Kind::TooManyFiles:
+        advice = tr("El programa no puede abrir más archivos. Suba el límite de archivos "
+                    "abiertos (ulimit -n) y vuelva a intentarlo.");
+        break;
+    default:
+        advice = tr("Compruebe que se pueda escribir en esa carpeta y vuelva a intentarlo.");
+        break;
+    }
+    return what
+        + tr("No se pudo crear su archivo de bloqueo en la carpeta %1 (el sistema respondió: %2).")
+              .arg(problem.path, detail(problem.cause))
+        + QLatin1Char('\n') + advice;
+}
+
+QString lockElsewhere(const PortId &port, const QString &lockFile)
+{
+    return tr("El puerto %1 está abierto, pero su archivo de bloqueo quedó en %2, porque no se "
+              "pudo crear en %3: los demás programas serie no lo verán y podrían abrir el "
+              "puerto a la vez.")
+               .arg(portLabel(port), lockFile, PortLock::sharedFolder())
+        + QLatin1Char('\n')
+        + tr("Compruebe que se pueda escribir en %1.").arg(PortLock::sharedFolder());
+}
+
 QString settingRefused(const PortId &port, const QString &setting, const SettingRefusal &refusal)
 {
     const QString first = tr("El puerto %1 no acepta %2%3.")

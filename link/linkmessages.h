@@ -2,6 +2,7 @@
 
 #include "link/lineend.h"
 #include "link/linksettings.h"
+#include "link/portlock.h"
 #include "link/settingrefusal.h"
 
 #include <QSerialPort>
@@ -26,6 +27,12 @@ QString unsentAtClose(const PortId &port, qint64 count);
 // cause: the system's words, shown only when the line failed rather than hung up or went.
 QString lineLost(const PortId &port, LineEnd::Kind end, const QString &cause);
 QString writeFailed(const PortId &port, const QString &cause);
+// Another process holds the port: its lock file, or an flock() on the device.
+QString portHeld(const PortId &port, const PortLock::Holder &holder);
+// The port's lock file could not be made, and why.
+QString lockNotMade(const PortId &port, const PortLock::LockProblem &problem);
+// The port opened, but its lock file is where no other serial program looks for it.
+QString lockElsewhere(const PortId &port, const QString &lockFile);
 QString settingRefused(const PortId &port, const QString &setting, const SettingRefusal &refusal);
 // A port opened, but with other settings than the line's (its driver keeps another speed).
 QString openedWithOtherSettings(const PortId &port, const SettingRefusal &refusal);

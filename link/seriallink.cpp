@@ -4,10 +4,12 @@
 #include "link/linereadback.h"
 #include "link/linkmessages.h"
 #include "link/portnames.h"
+#include "link/portlock.h"
 #include "link/windowsportname.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QThread>
 
@@ -16,8 +18,10 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
+#include <cerrno>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -137,6 +141,16 @@ std::optional<QString> SerialLink::openPort(QSerialPort *port, const PortId &id)
 {
     if (!id.hasDevice())
         return LinkMessages::noDevice(id);
+#ifdef Q_OS_UNIX
+    // Qt makes the lock file before it looks at the device, so a missing device with a long
+    // name would be reported as a lock that could not be made.
+    if (!QFileInfo::exists(id.device))
+        return LinkMessages::openFailed(id, QSerialPort::DeviceNotFoundError,
+                                        qt_error_string(ENOENT));
+    // Qt would take this lock for a stale one and overwrite it.
+    if (const std::optional<PortLock::Holder> holder = PortLock::lockHolder(id.device))
+        return LinkMessages::portHeld(id, *holder);
+#endif
     QScopedValueRollback quiet(m_configuring, m_configuring + 1);
 #ifdef Q_OS_WIN
     // Qt puts the device prefix that ports past COM9 need only before "COM" in capitals.
@@ -152,8 +166,36 @@ std::optional<QString> SerialLink::openPort(QSerialPort *port, const PortId &id)
     connect(port, &QSerialPort::readyRead, this, [this, port] { takeArrived(port); });
     connect(port, &QSerialPort::errorOccurred, this,
             [this, port](QSerialPort::SerialPortError error) { handleError(port, error); });
-    if (!port->open(QIODevice::ReadWrite))
+    if (!port->open(QIODevice::ReadWrite)) {
+#ifdef Q_OS_UNIX
+        // Qt says "permission" for every lock it could not make; the lock's own state tells.
+        if (port->error() == QSerialPort::PermissionError) {
+            if (const std::optional<PortLock::Holder> holder = PortLock::lockHolder(id.device))
+                return LinkMessages::portHeld(id, *holder);
+            if (const std::optional<PortLock::LockProblem> problem =
+                    PortLock::lockProblem(id.device)) {
+                return LinkMessages::lockNotMade(id, *problem);
+            }
+        }
+#endif
         return LinkMessages::openFailed(id, port->error(), port->errorString());
+    }
+#ifdef Q_OS_UNIX
+    // Other serial programs hold the device with flock(), which the exclusive mode that Qt
+    // sets does not see, and which does not stop root.
+    if (const std::optional<PortLock::Holder> holder =
+            PortLock::flockDevice(int(port->handle()), id.device)) {
+        port->close();
+        return LinkMessages::portHeld(id, *holder);
+    }
+    // Qt puts the lock in /tmp when the lock folder cannot be written, and says nothing.
+    if (const QString lock = PortLock::lockFilePath(id.device);
+        !lock.isEmpty() && !PortLock::inSharedFolder(lock)) {
+        const QString message = LinkMessages::lockElsewhere(id, lock);
+        QMetaObject::invokeMethod(
+            this, [this, message] { emit notice(message); }, Qt::QueuedConnection);
+    }
+#endif
     // Another port takes the line's settings as it opens; its driver may keep others.
     std::optional<SettingRefusal> refusal = driverRefusal(*port, m_settings);
     if (!refusal)
@@ -240,7 +282,11 @@ qint64 SerialLink::takeLostCount()
 
 void SerialLink::takeArrived(QSerialPort *source)
 {
-    const QByteArray chunk = source->readAll();
+    keep(source->readAll());
+}
+
+void SerialLink::keep(const QByteArray &chunk)
+{
     if (chunk.isEmpty())
         return;
     const qsizetype room = kReceiveCapacity - m_received.size();
@@ -261,11 +307,63 @@ void SerialLink::handleError(QSerialPort *source, QSerialPort::SerialPortError e
         return;
     }
     const QString cause = source->errorString();
+#ifdef Q_OS_UNIX
+    const bool transfer = error == QSerialPort::ReadError || error == QSerialPort::WriteError
+        || error == QSerialPort::ResourceError;
+    if (transfer && settledHere(source, error, cause))
+        return;
+#endif
     if (error == QSerialPort::WriteError)
         fail(LinkMessages::writeFailed(m_id, cause));
     else
         fail(LinkMessages::lineLost(m_id, LineEnd::of(*source, m_id.device), cause));
 }
+
+#ifdef Q_OS_UNIX
+bool SerialLink::settledHere(QSerialPort *source, QSerialPort::SerialPortError error,
+                             const QString &cause)
+{
+    // A write that would block is the device holding the flow back: Qt keeps the bytes and
+    // sends them when the line takes them again. A read that would block found nothing. Qt
+    // stops reading after either, so reading is started again.
+    const auto goOn = [source] {
+        source->clearError();
+        source->setReadBufferSize(source->readBufferSize());
+        return true;
+    };
+    if (cause == qt_error_string(EAGAIN))
+        return goOn();
+    if (LineEnd::of(*source, m_id.device) != LineEnd::Kind::Failed
+        || error == QSerialPort::WriteError) {
+        return false;
+    }
+    // Qt reports a read that brought no bytes with whatever errno held before (another reader
+    // took them: root is not kept out by the exclusive mode), and a failed read or write alike
+    // as a resource error. A read of our own tells which it was.
+    if (const std::optional<QString> readError = readDirectly(source)) {
+        fail(LinkMessages::lineLost(m_id, LineEnd::Kind::Failed, *readError));
+        return true;
+    }
+    if (error == QSerialPort::ResourceError && source->bytesToWrite() > 0) {
+        fail(LinkMessages::writeFailed(m_id, cause));
+        return true;
+    }
+    return goOn();
+}
+
+std::optional<QString> SerialLink::readDirectly(QSerialPort *source)
+{
+    // What Qt already took comes first.
+    takeArrived(source);
+    char buffer[4096];
+    const ssize_t n = ::read(int(source->handle()), buffer, sizeof buffer);
+    if (n < 0 && errno != EAGAIN && errno != EINTR)
+        return qt_error_string(errno);
+    if (n > 0)
+        keep(QByteArray(buffer, n));
+    return std::nullopt;
+}
+#endif
 
 void SerialLink::fail(const QString &message)
 {

@@ -74,6 +74,14 @@ private:
                                                        const LinkSettings &asked);
     static std::optional<SettingRefusal> notTaken(QSerialPort &port, const LinkSettings &asked);
     void takeArrived(QSerialPort *source);
+    void keep(const QByteArray &chunk);
+#ifdef Q_OS_UNIX
+    // Whether a read or write error is dealt with here: a line that only pushed back, or a read
+    // that found nothing, goes on; a fault whose operation is found here is reported so.
+    bool settledHere(QSerialPort *source, QSerialPort::SerialPortError error, const QString &cause);
+    // Reads the port past Qt once, keeping what comes; gives the system's words if it fails.
+    std::optional<QString> readDirectly(QSerialPort *source);
+#endif
     void handleError(QSerialPort *source, QSerialPort::SerialPortError error);
     void fail(const QString &message);
     // Closing waits, a bounded time, for what was written to leave the line, unless the line

@@ -70,6 +70,12 @@ void PtyDevice::writePending()
     m_writable->setEnabled(!m_pending.isEmpty());
 }
 
+void PtyDevice::holdOutput(bool held)
+{
+    if (m_slave >= 0)
+        tcflow(m_slave, held ? TCOOFF : TCOON);
+}
+
 termios PtyDevice::lineSettings() const
 {
     termios t {};

@@ -42,6 +42,12 @@ public:
     // The line as the program set it, read back from the device side.
     termios lineSettings() const;
 
+    // Stops the flow of what the program writes, as a device whose input is full does, or lets
+    // it go again.
+    void holdOutput(bool held);
+    // The terminal's own side, as another program that opened the port would have it.
+    int terminal() const { return m_slave; }
+
     // Closes the device side, as an unplugged adapter does.
     void hangUp();
 

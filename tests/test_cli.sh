@@ -147,6 +147,82 @@ if wait_for 10 test -L "$work/com1"; then
                 "$(cat "$work/qt.err")"
         fi
     done
+
+    # A link named in Latin-1, which no UTF-8 text spells: the program takes file names as the
+    # system's bytes, from the environment and from the command line.
+    latin1=$work/$'caf\xe9'
+    ln -s "$work/com1" "$latin1"
+    for how in variable option; do
+        if [[ $how == variable ]]; then
+            RECEPCION_COM1=$latin1 run --consultar
+        else
+            run --consultar --puerto "$latin1"
+        fi
+        if [[ $status == 0 && $out == *"Bytes: 41 42"* ]]; then
+            pass "a device named in Latin-1 through the $how is found and asked"
+        else
+            fail "a device named in Latin-1 through the $how: status $status, stdout '$out'," \
+                "stderr '$err'"
+        fi
+    done
+    rm -f "$latin1"
+
+    # A lock that cannot be made is said as it is, never as another program on the port.
+    if [[ $EUID == 0 ]] && unshare -m true 2>/dev/null; then
+        # run_confined SETUP ARGS...: like run, in a private mount namespace where the shell
+        # commands SETUP ran first, so that /run/lock changes there only.
+        run_confined() {
+            local setup=$1
+            shift
+            status=0
+            timeout 20 unshare -m --propagation private bash -c "$setup"' && exec "$@"' confined \
+                "$program" "$@" >"$work/out" 2>"$work/err" </dev/null || status=$?
+            out=$(cat "$work/out")
+            err=$(cat "$work/err")
+        }
+        # Out of inodes, then out of space.
+        full_folders=(
+            "mount -t tmpfs -o nr_inodes=1 tmpfs /run/lock"
+            "mount -t tmpfs -o size=4k tmpfs /run/lock && { cat /dev/zero >/run/lock/f; :; } 2>&-"
+        )
+        for setup in "${full_folders[@]}"; do
+            run_confined "$setup" --consultar --puerto "$work/com1"
+            if [[ $status == 1 && $err == *"archivo de bloqueo en la carpeta /run/lock"* \
+                && $err == *"nodos-i"* && $err != *"Otro programa"* ]]; then
+                pass "a full lock folder is named as the cause ($setup)"
+            else
+                fail "a full lock folder ($setup): status $status, stderr '$err'"
+            fi
+        done
+        run_confined "mount --bind /run/lock /run/lock && mount -o remount,bind,ro /run/lock" \
+            --consultar --puerto "$work/com1"
+        tmp_lock=/tmp/$(lock_name "$work/com1")
+        if [[ $status == 0 && $err == *"quedó en $tmp_lock"* && $err == *"/run/lock"* \
+            && ! -e $tmp_lock ]]; then
+            pass "a lock made in /tmp, since /run/lock is read-only, is said on stderr"
+        else
+            fail "a read-only /run/lock: status $status, stderr '$err'"
+        fi
+    else
+        echo "SKIP: the lock folder's faults need root and unshare(1)"
+    fi
+    # However few file descriptors there are, running out of them is never another program;
+    # somewhere between these limits the lock file is what fails.
+    blamed=() lock_cause=false
+    for limit in 4 5 6 7 8 9 10; do
+        status=0
+        (ulimit -n "$limit" && exec timeout 20 "$program" --consultar --puerto "$work/com1") \
+            >"$work/out" 2>"$work/err" </dev/null || status=$?
+        err=$(cat "$work/err")
+        [[ $err == *"Otro programa"* ]] && blamed+=("$limit")
+        [[ $err == *"ulimit -n"* ]] && lock_cause=true
+    done
+    if [[ ${#blamed[@]} == 0 && $lock_cause == true ]]; then
+        pass "too few file descriptors are named as the cause of a lock that cannot be made"
+    else
+        fail "too few file descriptors: another program blamed at limits '${blamed[*]}'," \
+            "the limit named: $lock_cause"
+    fi
 else
     fail "the simulator made no link $work/com1: $(cat "$work/sim.err")"
 fi

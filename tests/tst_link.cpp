@@ -4,8 +4,13 @@
 #include "ptydevice.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QSocketNotifier>
+#include <QSysInfo>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -100,6 +105,10 @@ private slots:
     void closeReleasesTheDevice();
     void portHeldElsewhere_data();
     void portHeldElsewhere();
+    void portHeldByAnotherProgram_data();
+    void portHeldByAnotherProgram();
+    void pushedBackBytesWait();
+    void readThatFindsNothing();
     void emptyVariableOpensNothing_data();
     void emptyVariableOpensNothing();
     void refusedDtr_data();
@@ -107,6 +116,8 @@ private slots:
     void openFailure_data();
     void openFailure();
     void openWithoutPermission();
+    void lockNameTooLong_data();
+    void lockNameTooLong();
     void applySettings_data();
     void applySettings();
     void switchPort();
@@ -367,6 +378,156 @@ void TestLink::portHeldElsewhere()
     QTRY_VERIFY2(device.received() == "ok", "waited for the first link's bytes");
 }
 
+void TestLink::portHeldByAnotherProgram_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<bool>("alive");
+
+    // The text form that minicom, picocom and the lockdev library write.
+    QTest::newRow("text lock of a live process") << "text" << true;
+    // Qt's own form, from a process of another name than this one: Qt judges a lock by the name.
+    QTest::newRow("Qt's lock of a live process") << "qt" << true;
+    QTest::newRow("binary lock of a live process") << "binary" << true;
+    QTest::newRow("a file in no known form") << "garbled" << true;
+    QTest::newRow("flock() on the device") << "flock" << true;
+    // Taken over, as every serial program does with a lock whose process is gone.
+    QTest::newRow("text lock of a process that ended") << "text" << false;
+}
+
+void TestLink::portHeldByAnotherProgram()
+{
+    QFETCH(QString, form);
+    QFETCH(bool, alive);
+    PtyDevice device;
+    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
+    const QString lockFile = QStringLiteral("/run/lock/LCK..") + device.path().mid(5).replace('/', '_');
+    if (!QFileInfo(QStringLiteral("/run/lock")).isWritable())
+        QSKIP("needs a writable /run/lock, as on Debian and Ubuntu");
+
+    // The other program: a process of the test's own that holds the port while it runs.
+    QProcess other;
+    const auto endOther = qScopeGuard([&] {
+        other.kill();
+        other.waitForFinished();
+        QFile::remove(lockFile);
+    });
+    if (form == "flock") {
+        other.start(QStringLiteral("flock"), {device.path(), QStringLiteral("-c"),
+                                              QStringLiteral("echo held; exec cat")});
+        QVERIFY2(other.waitForStarted(), "flock(1) from util-linux is needed");
+        QVERIFY2(other.waitForReadyRead(5000), "waited for flock(1) to hold the device");
+    } else {
+        other.start(QStringLiteral("cat"), {});
+        QVERIFY2(other.waitForStarted(), "waited for the other process");
+        qint64 pid = other.processId();
+        if (!alive) {
+            other.closeWriteChannel();
+            QVERIFY2(other.waitForFinished(5000), "waited for the other process to end");
+        }
+        QByteArray content;
+        if (form == "text")
+            content = QByteArray::number(pid).rightJustified(10, ' ') + '\n';
+        else if (form == "qt")
+            content = QByteArray::number(pid) + "\nminicom\n" + QSysInfo::machineHostName().toUtf8() + '\n';
+        else if (form == "binary")
+            content = QByteArray(reinterpret_cast<const char *>(&pid), 4);
+        else
+            content = "?\n";
+        QFile lock(lockFile);
+        QVERIFY2(lock.open(QIODevice::WriteOnly | QIODevice::NewOnly), qPrintable(lock.errorString()));
+        lock.write(content);
+        lock.close();
+    }
+    const QByteArray before = form == "flock" ? QByteArray() : [&] {
+        QFile lock(lockFile);
+        return lock.open(QIODevice::ReadOnly) ? lock.readAll() : QByteArray();
+    }();
+
+    SerialLink link;
+    link.setPort(com1(device));
+    const bool opened = link.setPortOpen(true);
+    if (!alive) {
+        QVERIFY2(opened, qPrintable(link.failureMessage()));
+        QVERIFY(link.setPortOpen(false));
+        QVERIFY2(!QFile::exists(lockFile), "the lock taken over goes with the port");
+        return;
+    }
+    QVERIFY2(!opened, "a port that another program holds is not opened");
+    const QString message = link.failureMessage();
+    for (const QString &part : {QStringLiteral("Otro programa está usando el puerto"), device.path()})
+        QVERIFY2(message.contains(part), qPrintable(QStringLiteral("«%1» lacks «%2»").arg(message, part)));
+    if (form != "garbled")
+        QVERIFY2(message.contains(QString::number(other.processId())), qPrintable(message));
+    if (form == "flock") {
+        QVERIFY2(!QFile::exists(lockFile), "the refused port leaves no lock behind");
+    } else {
+        QFile lock(lockFile);
+        QVERIFY2(lock.open(QIODevice::ReadOnly), "the other program's lock is still there");
+        QCOMPARE(lock.readAll(), before);
+    }
+}
+
+void TestLink::pushedBackBytesWait()
+{
+    PtyDevice device;
+    SerialLink link;
+    QVERIFY2(openOn(link, device), qPrintable(device.errorString() + link.failureMessage()));
+    QSignalSpy failed(&link, &SerialLink::lineFailed);
+    QVERIFY(failed.isValid());
+
+    // A write that would block while the device holds the flow back is no fault of the line.
+    device.holdOutput(true);
+    QVERIFY(link.output("ab"));
+    QVERIFY(link.output("cd"));
+    runEventPasses(50);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.isEmpty() ? QString() : failed.at(0).at(0).toString()));
+    QVERIFY(link.portOpen());
+    QVERIFY(device.received().isEmpty());
+
+    device.holdOutput(false);
+    QTRY_VERIFY2(device.received() == "abcd", "waited for the held bytes, in order, once the flow resumed");
+    QVERIFY(link.output("e"));
+    QTRY_VERIFY2(device.received() == "abcde", "waited for a byte after the flow resumed");
+    device.write("x");
+    QTRY_VERIFY2(link.inBufferCount() == 1, "waited for a byte from the device");
+    QVERIFY(failed.isEmpty());
+}
+
+void TestLink::readThatFindsNothing()
+{
+    PtyDevice device;
+    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
+    // Another reader on the same terminal, woken before the link by the same arrival, takes the
+    // bytes first; root is not kept out by the exclusive mode.
+    const int otherFd = ::dup(device.terminal());
+    QVERIFY(otherFd >= 0);
+    const auto closeOther = qScopeGuard([otherFd] { ::close(otherFd); });
+    QByteArray taken;
+    QSocketNotifier other(otherFd, QSocketNotifier::Read);
+    connect(&other, &QSocketNotifier::activated, this, [&] {
+        char buffer[256];
+        const ssize_t n = ::read(otherFd, buffer, sizeof buffer);
+        if (n > 0)
+            taken.append(buffer, n);
+    });
+    SerialLink link;
+    QVERIFY2(openOn(link, device), qPrintable(link.failureMessage()));
+    QSignalSpy failed(&link, &SerialLink::lineFailed);
+    QVERIFY(failed.isValid());
+
+    device.write("stolen");
+    QTRY_VERIFY2(taken == "stolen", "waited for the other reader to take the bytes");
+    runEventPasses(50);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.isEmpty() ? QString() : failed.at(0).at(0).toString()));
+    QVERIFY(link.portOpen());
+
+    // The link still reads what comes next.
+    other.setEnabled(false);
+    device.write("kept");
+    QTRY_VERIFY2(link.inBufferCount() == 4, "waited for the bytes after the other reader stopped");
+    QCOMPARE(link.input(), QByteArray("kept"));
+}
+
 void TestLink::emptyVariableOpensNothing_data()
 {
     QTest::addColumn<QByteArray>("value");
@@ -467,6 +628,41 @@ void TestLink::openWithoutPermission()
     const QString message = link.failureMessage();
     QVERIFY2(message.contains(QStringLiteral("No tiene permiso")), qPrintable(message));
     QVERIFY2(message.contains(device.path()), qPrintable(message));
+}
+
+void TestLink::lockNameTooLong_data()
+{
+    QTest::addColumn<bool>("present");
+    QTest::newRow("a device at a long path") << true;
+    QTest::newRow("a long path with no device") << false;
+}
+
+void TestLink::lockNameTooLong()
+{
+    QFETCH(bool, present);
+    // The lock file's name is the device's path: past 255 bytes the system cannot make it.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QString(200, u'd'));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QLatin1Char('/') + QString(60, u'p');
+    PtyDevice device;
+    if (present) {
+        QVERIFY2(device.isValid(), qPrintable(device.errorString()));
+        struct stat file {};
+        QVERIFY(::stat(QFile::encodeName(device.path()).constData(), &file) == 0);
+        if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0600, file.st_rdev) != 0)
+            QSKIP("making a device node takes root");
+    }
+    SerialLink link;
+    link.setPort(PortId{path, path, 0});
+
+    QVERIFY(!link.setPortOpen(true));
+    const QString message = link.failureMessage();
+    QVERIFY2(!message.contains(QStringLiteral("Otro programa")), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("dialout")), qPrintable(message));
+    QVERIFY2(message.contains(present ? QStringLiteral("255 bytes") : QStringLiteral("no existe")),
+             qPrintable(message));
 }
 
 void TestLink::applySettings_data()

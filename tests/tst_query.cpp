@@ -87,7 +87,9 @@ private slots:
     void exchange();
     void refusals_data();
     void refusals();
+    void missingDevice_data();
     void missingDevice();
+    void portHeldByAnotherProgram();
     void unaskedBytesBetweenExchanges();
     void replyWithoutPauseEndsAtTheWait();
     void tailsNeverJoinTheNextReply();
@@ -209,6 +211,11 @@ void TestQuery::exchange_data()
         << QByteArray("AB") << QString();
     QTest::newRow("a silent device") << QStringList{"--silent"} << QStringList{"--espera", "300"}
                                      << 3 << QByteArray() << "La consulta 1 de 1 no tuvo respuesta";
+    // The request waits in the program while the device holds the flow back: no reply, and no
+    // lost line either; what never left is said.
+    QTest::newRow("a device that holds the flow back")
+        << QStringList{"--hold-output"} << QStringList{"--espera", "300"} << 3 << QByteArray()
+        << "2 bytes escritos no salieron";
     QTest::newRow("a device gone after its first reply")
         << QStringList{"--close-after", "1"} << QStringList{"--veces", "2", "--intervalo", "200"}
         << 1 << QByteArray("AB") << "Se perdió la comunicación";
@@ -294,15 +301,53 @@ void TestQuery::refusals()
              qPrintable(run.err));
 }
 
+void TestQuery::missingDevice_data()
+{
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QString>("saying");
+
+    // However the device is named, a missing one is a port that cannot be opened.
+    QTest::newRow("port 1's variable") << QString() << "RECEPCION_COM1";
+    QTest::newRow("--puerto with a path") << "/dev/ttyUSB-recepcion-missing" << "Compruebe su nombre";
+    QTest::newRow("--puerto with a bare name") << "ttyUSB-recepcion-missing" << "Compruebe su nombre";
+}
+
 void TestQuery::missingDevice()
 {
+    QFETCH(QString, named);
+    QFETCH(QString, saying);
     const QString missing = m_dir.filePath("missing");
-    const Run run = query({}, missing);
-    QCOMPARE(run.status, 1);
+    const Run run = query(named.isEmpty() ? QStringList() : QStringList{"--puerto", named}, missing);
+    QVERIFY2(run.status == 1, qPrintable(QStringLiteral("status %1, stderr: %2").arg(run.status).arg(run.err)));
     QCOMPARE(run.out, QString());
-    for (const QString &saying : {QStringLiteral("No se pudo abrir el puerto Com 1"), missing,
-                                  QStringLiteral("no existe"), QStringLiteral("RECEPCION_COM1")})
-        QVERIFY2(run.err.contains(saying), qPrintable(run.err));
+    const QString device = named.isEmpty() ? missing : QStringLiteral("/dev/ttyUSB-recepcion-missing");
+    for (const QString &part : {QStringLiteral("No se pudo abrir el puerto"), device,
+                                QStringLiteral("no existe"), saying})
+        QVERIFY2(run.err.contains(part), qPrintable(run.err));
+}
+
+void TestQuery::portHeldByAnotherProgram()
+{
+    Simulator simulator;
+    QVERIFY2(startDevice(simulator, "held", {}), "the simulator named its line");
+    // Another serial program holds the device with flock(), which root could open anyway.
+    QProcess other;
+    const auto endOther = qScopeGuard([&other] {
+        other.kill();
+        other.waitForFinished();
+    });
+    other.start(QStringLiteral("flock"), {m_dir.filePath("held"), QStringLiteral("-c"),
+                                          QStringLiteral("echo held; exec cat")});
+    QVERIFY2(other.waitForStarted(), "flock(1) from util-linux is needed");
+    QVERIFY2(other.waitForReadyRead(5000), "waited for flock(1) to hold the device");
+
+    const Run run = query({}, m_dir.filePath("held"));
+    QVERIFY2(run.status == 1, qPrintable(QStringLiteral("status %1, stderr: %2").arg(run.status).arg(run.err)));
+    QCOMPARE(run.out, QString());
+    QVERIFY2(run.err.contains(QStringLiteral("Otro programa está usando el puerto")), qPrintable(run.err));
+    QFile log(m_dir.filePath("held.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY2(!log.readAll().contains("rx:"), "no request reached the held device");
 }
 
 void TestQuery::unaskedBytesBetweenExchanges()

@@ -120,9 +120,13 @@ void TestSend::lastByteLeavesBeforeTheClose()
     QSignalSpy ended(&w.form->pump(), &EventPump::programEnded);
     QVERIFY(ended.isValid());
 
-    // The port is left right after Enviar, with no event handled in between.
+    // The port is left right after Enviar, with no event handled in between. The device holds
+    // the flow back while the byte is written and takes the line again only as the port is left,
+    // so the byte is still the program's to send when the close begins.
     w.field("Text6")->setText("A");
+    w.device.holdOutput(true);
     w.button("Command3")->click();
+    w.device.holdOutput(false);
     if (how == "Salir") {
         w.button("Command1")->click();
         QCOMPARE(ended.size(), 1);

@@ -10,10 +10,17 @@
 #include "toolkit/renderings.h"
 #include "window/portoptions.h"
 
+#include <QFile>
 #include <QLocale>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -66,6 +73,7 @@ private slots:
     void portFromText();
     void portOfTheVariable_data();
     void portOfTheVariable();
+    void portNamedInTheSystemsBytes();
     void windowsPortNames_data();
     void windowsPortNames();
 
@@ -378,6 +386,14 @@ void TestText::portFromText_data()
                                                       << "pts/ptmx" << "/dev/pts/ptmx" << 0;
     QTest::newRow("bare name of no device") << "recepcion-no-such-device" << QByteArray() << false
                                             << QString() << QString() << 0;
+    // A name that can only be a device's is a missing device, as its path is.
+    QTest::newRow("bare name of a missing terminal") << "ttyUSB-recepcion-missing" << QByteArray()
+                                                     << true << "ttyUSB-recepcion-missing"
+                                                     << "/dev/ttyUSB-recepcion-missing" << 0;
+    QTest::newRow("bare name under a folder of /dev, missing") << "pts/recepcion-missing"
+                                                               << QByteArray() << true
+                                                               << "pts/recepcion-missing"
+                                                               << "/dev/pts/recepcion-missing" << 0;
 #endif
     QTest::newRow("Com 0") << "Com 0" << QByteArray() << false << QString() << QString() << 0;
     QTest::newRow("no number") << "Com" << QByteArray() << false << QString() << QString() << 0;
@@ -430,6 +446,24 @@ void TestText::portOfTheVariable()
     QCOMPARE(port.number, 2);
     QCOMPARE(port.device, device);
     QCOMPARE(port.hasDevice(), !device.isEmpty());
+}
+
+void TestText::portNamedInTheSystemsBytes()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows names its ports in UTF-16");
+#else
+    // A link to the device whose name is in Latin-1, which no UTF-8 text can spell.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray link = QFile::encodeName(dir.path()) + "/caf\xE9";
+    QVERIFY(::symlink("/dev/null", link.constData()) == 0);
+    // QTemporaryDir cannot name it either, to remove it.
+    const auto removeLink = qScopeGuard([&link] { ::unlink(link.constData()); });
+    qputenv(kCom2Variable, link);
+
+    QCOMPARE(PortNames::portNumber(2).device, QStringLiteral("/dev/null"));
+#endif
 }
 
 void TestText::windowsPortNames_data()
