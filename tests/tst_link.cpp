@@ -1,5 +1,6 @@
 // The serial line against a real pseudo-terminal, the test playing the device on its far side.
 #include "testbytes.h"
+#include "link/kerneltermios.h"
 #include "link/seriallink.h"
 #include "ptydevice.h"
 
@@ -485,7 +486,7 @@ void TestLink::applySettings_data()
                                   << QSerialPort::OneStop << true << uint(B115200) << false;
     // Outside the standard codes the kernel holds the speed in bit/s, and it is read back so.
     QTest::newRow("250000 bit/s") << 250000 << QSerialPort::Data8 << QSerialPort::NoParity
-                                  << QSerialPort::OneStop << true << uint(0010000) /* BOTHER */ << false;
+                                  << QSerialPort::OneStop << true << uint(KernelTermios::otherSpeedCode()) << false;
     // The parsers never give a speed of 0, but the port must refuse it rather than hang up.
     QTest::newRow("speed zero") << 0 << QSerialPort::Data8 << QSerialPort::NoParity
                                 << QSerialPort::OneStop << false << uint(B9600) << false;
