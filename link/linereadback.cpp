@@ -31,7 +31,8 @@ struct SpeedCode
     tcflag_t code;
     quint32 speed;
 };
-// The speeds that termios names by a code of their own.
+// The speeds that termios names by a code of their own, which a line without termios2 can still
+// be read back at.
 constexpr SpeedCode kSpeedCodes[] = {
     {B0, 0},          {B50, 50},         {B75, 75},           {B110, 110},
     {B134, 134},      {B150, 150},       {B200, 200},         {B300, 300},
@@ -50,6 +51,32 @@ quint32 speedOfCode(tcflag_t code)
             return pair.speed;
     }
     return 0;
+}
+
+bool namedByTermios(qint32 speed)
+{
+    for (const SpeedCode &pair : kSpeedCodes) {
+        if (qint64(pair.speed) == speed)
+            return true;
+    }
+    return false;
+}
+
+// Whether TCGETS2's failure says only that this system lacks it: an old kernel answers EINVAL
+// or ENOTTY, qemu-user ENOSYS (Debian 12's) or ENOTTY (10.0's), a container's emulated terminal
+// any of them.
+bool lacksTermios2(int error)
+{
+    return error == ENOSYS || error == ENOTTY || error == EINVAL;
+}
+
+// Whether the line reads back through termios alone: TCGETS2 is missing here, while tcgetattr
+// reads the line.
+bool readsThroughTermiosOnly(int descriptor)
+{
+    KernelTermios::Line line;
+    termios old{};
+    return lacksTermios2(KernelTermios::read(descriptor, line)) && ::tcgetattr(descriptor, &old) == 0;
 }
 
 // The driver behind a terminal, from sysfs: /sys/dev/char/MAJOR:MINOR/device/driver.
@@ -177,10 +204,20 @@ Line fromCommState(quint32 baudRate, quint8 byteSize, quint8 parity, quint8 stop
 Reading read(QSerialPort &port)
 {
 #if defined(Q_OS_LINUX)
+    const int descriptor = int(port.handle());
     KernelTermios::Line line;
-    if (const int error = KernelTermios::read(int(port.handle()), line); error != 0)
+    const int error = KernelTermios::read(descriptor, line);
+    if (error == 0)
+        return {fromTermios(line.cflag, line.outputSpeed), {}};
+    // Without termios2 (an old kernel, a container's emulated terminal, qemu-user) the C
+    // library's termios still reads the line, at the speeds it names.
+    termios old{};
+    if (!lacksTermios2(error) || ::tcgetattr(descriptor, &old) != 0)
         return {std::nullopt, qt_error_string(error)};
-    return {fromTermios(line.cflag, line.outputSpeed), {}};
+    if ((old.c_cflag & KernelTermios::speedMask()) == KernelTermios::otherSpeedCode())
+        return {std::nullopt, tr("el puerto funciona a una velocidad fuera de las estándar, que "
+                                 "este sistema no sabe leer de vuelta")};
+    return {fromTermios(old.c_cflag, 0), {}};
 #elif defined(Q_OS_WIN)
     DCB state{};
     state.DCBlength = sizeof(state);
@@ -239,7 +276,17 @@ std::optional<QString> quirkOf(const QString &driver, const LinkSettings &asked)
 std::optional<QString> driverRefuses(QSerialPort &port, const LinkSettings &asked)
 {
 #if defined(Q_OS_LINUX)
-    return quirkOf(driverOf(int(port.handle())), asked);
+    const int descriptor = int(port.handle());
+    if (std::optional<QString> quirk = quirkOf(driverOf(descriptor), asked))
+        return quirk;
+    // A speed that termios has no code for could be set, but never read back here: refused
+    // before the line is touched, as one that cannot be checked.
+    if (!namedByTermios(asked.baudRate) && readsThroughTermiosOnly(descriptor)) {
+        return tr("este sistema no sabe leer de vuelta del puerto una velocidad fuera de las "
+                  "estándar (le falta TCGETS2), así que no se podría comprobar que el puerto la "
+                  "tome");
+    }
+    return std::nullopt;
 #else
     Q_UNUSED(port);
     Q_UNUSED(asked);

@@ -44,8 +44,8 @@ Line fromCommState(quint32 baudRate, quint8 byteSize, quint8 parity, quint8 stop
 // ("9600 bit/s y 1 bit de parada"); nothing when it took every value.
 std::optional<QString> kept(const LinkSettings &asked, const Line &taken);
 
-// A setting this port's driver reports as taken but does not run; the reason, in words for a
-// sentence, or nothing.
+// A setting this port's driver reports as taken but does not run, or that the system could not
+// read back; the reason, in words for a sentence, or nothing.
 std::optional<QString> driverRefuses(QSerialPort &port, const LinkSettings &asked);
 
 // Whether the named driver reports these settings as taken while its chip runs others.
