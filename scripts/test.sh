@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the Linux build's, then the Windows
-# build's under Debian 12's Wine 8 and Debian 13's Wine 10 (scripts/build-windows.sh,
-# tests/wine/make-wine10-root.sh). Extra arguments go to both ctest runs, e.g.
+# Installs what is missing, builds, and runs every test: the Linux build's, the same Linux build
+# with ASan and UBSan (build-sanitize/), then the Windows build's under Debian 12's Wine 8 and
+# Debian 13's Wine 10 (scripts/build-windows.sh, tests/wine/make-wine10-root.sh). Extra
+# arguments go to every ctest run, e.g.
 #   scripts/test.sh -R tst_receive
 # Needs no display: the Qt tests draw offscreen and the end-to-end tests start their own Xvfb.
 # Without Qt for Windows (or Wine, or MinGW-w64) the Windows tests are left out with a note;
@@ -16,6 +17,31 @@ bash "$source_dir/scripts/install-deps.sh"
 bash "$source_dir/scripts/build.sh"
 linux_status=0
 ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" "$@" || linux_status=$?
+
+# --- The Linux build again, with AddressSanitizer and UndefinedBehaviorSanitizer ---------------
+# The program, its module, the simulator and the Linux tests, built in build-sanitize/ (Debug),
+# every one of them halting at its first report, with a status of its own (86) that no test takes
+# for the program's 0, 1 or 2. Left out: test_vm, the virtual machine, which checks the program
+# against the kernel's drivers and would add its 7 minutes on 2 cores again; the Windows build is
+# not sanitized. Leak reports are off: leaks are no undefined behaviour, and
+# the ones seen are libdbus's (through Qt's accessibility bridge) and the port list's search
+# thread, which a window that ends while the system holds that search leaves on purpose.
+sanitize_dir=${SANITIZE_BUILD_DIR:-$source_dir/build-sanitize}
+sanitize_flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+sanitize_generator=()
+[[ -f $sanitize_dir/CMakeCache.txt ]] || sanitize_generator=(-G Ninja)
+sanitize_status=0
+if cmake -S "$source_dir" -B "$sanitize_dir" "${sanitize_generator[@]}" -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS="$sanitize_flags" -DCMAKE_C_FLAGS="$sanitize_flags" >/dev/null \
+    && cmake --build "$sanitize_dir" --parallel "$(nproc)"; then
+    ASAN_OPTIONS=halt_on_error=1:detect_leaks=0:exitcode=86 \
+        UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=86 \
+        ctest --test-dir "$sanitize_dir" --output-on-failure -j"$(nproc)" -E '^test_vm$' "$@" \
+        || sanitize_status=$?
+else
+    sanitize_status=1
+fi
+# --- end of the sanitized build -----------------------------------------------------------------
 
 windows_status=0
 WINDOWS_BUILD_DIR=$windows_build_dir RECEPCION_SIMULATOR=$build_dir/simulator/recepcion-sim \
@@ -37,4 +63,4 @@ case $windows_status in
     fi
     ;;
 esac
-((linux_status == 0 && windows_status == 0))
+((linux_status == 0 && sanitize_status == 0 && windows_status == 0))

@@ -90,9 +90,15 @@ check_exit() {
     fi
 }
 
+# check_lock_released WHAT LOCK: no lock file LOCK of the program's own is left. Once a simulated
+# device is gone its pseudo-terminal's number is free again, and a test running beside this one
+# may open that terminal and lock it under the same name for a moment; the program's own lock
+# names its process on the first line, as Qt writes it.
 check_lock_released() {
-    local what=$1 lock=$2 left
-    left=$(lock_files "$lock" | xargs)
+    local what=$1 lock=$2 left file
+    left=$(for file in $(lock_files "$lock"); do
+        [[ $(head -n 1 "$file" 2>/dev/null) == "$program_pid" ]] && echo "$file"
+    done | xargs)
     if [[ -z $left ]]; then
         pass "$what: no lock file $lock left behind"
     else

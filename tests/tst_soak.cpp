@@ -179,6 +179,10 @@ void TestSoak::everythingSentIsShownOnceInOrder()
     QTRY_VERIFY2(shownBytes + w.form->link().inBufferCount() >= sentSoFar,
                  "waited for the bytes still on their way");
     const QByteArray kept = w.form->link().input();
+    // The device notes each piece in its file just after the piece went out, so the window may
+    // already show bytes that the file does not hold yet.
+    QTRY_VERIFY2(readAll(sent).size() >= shownBytes + kept.size(),
+                 "waited for the device to note every byte shown");
     const QByteArray everything = readAll(sent);
 
     // Each reply is the next stretch of what the device sent; a Windows-1252 character is one
