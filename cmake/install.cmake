@@ -7,9 +7,12 @@ if(WIN32)
 endif()
 include(GNUInstallDirs)
 
-install(TARGETS recepcion-serial RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(RECEPCION_WINDOW_MODULE)
+    # The program built to find its module in the installed tree (see the top CMakeLists.txt).
+    install(TARGETS recepcion-serial-installed RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(TARGETS recepcion-window LIBRARY DESTINATION ${RECEPCION_WINDOW_MODULE_DIR})
+else()
+    install(TARGETS recepcion-serial RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
 # The desktop files all carry the application id, so that menus, software centres and the icon
@@ -19,7 +22,7 @@ set(RECEPCION_APP_ID io.github.recepcion_serial.RecepcionSerial)
 if(UNIX AND NOT APPLE)
     # Qt's project setup gives installed programs the search path $ORIGIN/../lib, which points
     # at nothing of ours: the Qt libraries come from the system's own folders.
-    set_target_properties(recepcion-serial recepcion-window PROPERTIES INSTALL_RPATH "")
+    set_target_properties(recepcion-serial-installed recepcion-window PROPERTIES INSTALL_RPATH "")
     include(${CMAKE_CURRENT_LIST_DIR}/documentation.cmake)
 
     set(resources ${PROJECT_SOURCE_DIR}/resources)

@@ -6,8 +6,9 @@
 #include <QStringList>
 
 #if defined(Q_OS_LINUX)
+#include "link/kerneltermios.h"
+
 #include <cerrno>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
@@ -25,44 +26,57 @@ QString tr(const char *text)
 constexpr qint32 kSlowestFtdiSpeed = 184;
 
 #if defined(Q_OS_LINUX)
-// termios2 as the kernel hands it over, with the speed in bit/s; <termios.h> has no such call,
-// and its own struct of the same name would clash with the kernel's header.
-struct KernelTermios
+struct SpeedCode
 {
-    tcflag_t c_iflag;
-    tcflag_t c_oflag;
-    tcflag_t c_cflag;
-    tcflag_t c_lflag;
-    cc_t c_line;
-    cc_t c_cc[19];
-    speed_t c_ispeed;
-    speed_t c_ospeed;
+    tcflag_t code;
+    quint32 speed;
 };
-constexpr unsigned long kGetTermios2 = _IOR('T', 0x2A, KernelTermios);
-constexpr tcflag_t kOtherSpeed = 0010000; // BOTHER: the speed is in c_ospeed
+// The speeds that termios names by a code of their own, which a line without termios2 can still
+// be read back at.
+constexpr SpeedCode kSpeedCodes[] = {
+    {B0, 0},          {B50, 50},         {B75, 75},           {B110, 110},
+    {B134, 134},      {B150, 150},       {B200, 200},         {B300, 300},
+    {B600, 600},      {B1200, 1200},     {B1800, 1800},       {B2400, 2400},
+    {B4800, 4800},    {B9600, 9600},     {B19200, 19200},     {B38400, 38400},
+    {B57600, 57600},  {B115200, 115200}, {B230400, 230400},   {B460800, 460800},
+    {B500000, 500000}, {B576000, 576000}, {B921600, 921600}, {B1000000, 1000000},
+    {B1152000, 1152000}, {B1500000, 1500000}, {B2000000, 2000000}, {B2500000, 2500000},
+    {B3000000, 3000000}, {B3500000, 3500000}, {B4000000, 4000000},
+};
 
 quint32 speedOfCode(tcflag_t code)
 {
-    struct Pair
-    {
-        tcflag_t code;
-        quint32 speed;
-    };
-    static constexpr Pair pairs[] = {
-        {B0, 0},          {B50, 50},         {B75, 75},           {B110, 110},
-        {B134, 134},      {B150, 150},       {B200, 200},         {B300, 300},
-        {B600, 600},      {B1200, 1200},     {B1800, 1800},       {B2400, 2400},
-        {B4800, 4800},    {B9600, 9600},     {B19200, 19200},     {B38400, 38400},
-        {B57600, 57600},  {B115200, 115200}, {B230400, 230400},   {B460800, 460800},
-        {B500000, 500000}, {B576000, 576000}, {B921600, 921600}, {B1000000, 1000000},
-        {B1152000, 1152000}, {B1500000, 1500000}, {B2000000, 2000000}, {B2500000, 2500000},
-        {B3000000, 3000000}, {B3500000, 3500000}, {B4000000, 4000000},
-    };
-    for (const Pair &pair : pairs) {
+    for (const SpeedCode &pair : kSpeedCodes) {
         if (pair.code == code)
             return pair.speed;
     }
     return 0;
+}
+
+bool namedByTermios(qint32 speed)
+{
+    for (const SpeedCode &pair : kSpeedCodes) {
+        if (qint64(pair.speed) == speed)
+            return true;
+    }
+    return false;
+}
+
+// Whether TCGETS2's failure says only that this system lacks it: an old kernel answers EINVAL
+// or ENOTTY, qemu-user ENOSYS (Debian 12's) or ENOTTY (10.0's), a container's emulated terminal
+// any of them.
+bool lacksTermios2(int error)
+{
+    return error == ENOSYS || error == ENOTTY || error == EINVAL;
+}
+
+// Whether the line reads back through termios alone: TCGETS2 is missing here, while tcgetattr
+// reads the line.
+bool readsThroughTermiosOnly(int descriptor)
+{
+    KernelTermios::Line line;
+    termios old{};
+    return lacksTermios2(KernelTermios::read(descriptor, line)) && ::tcgetattr(descriptor, &old) == 0;
 }
 
 // The driver behind a terminal, from sysfs: /sys/dev/char/MAJOR:MINOR/device/driver.
@@ -83,14 +97,18 @@ QString speedText(qint32 speed)
     return tr("%1 bit/s").arg(speed);
 }
 
-QString dataBitsText(QSerialPort::DataBits bits)
+QString dataBitsText(std::optional<QSerialPort::DataBits> bits)
 {
-    return tr("%1 bits de datos").arg(int(bits));
+    if (!bits)
+        return tr("un número de bits de datos desconocido");
+    return tr("%1 bits de datos").arg(int(*bits));
 }
 
-QString parityText(QSerialPort::Parity parity)
+QString parityText(std::optional<QSerialPort::Parity> parity)
 {
-    switch (parity) {
+    if (!parity)
+        return tr("una paridad desconocida");
+    switch (*parity) {
     case QSerialPort::NoParity:
         return tr("sin paridad");
     case QSerialPort::EvenParity:
@@ -105,9 +123,11 @@ QString parityText(QSerialPort::Parity parity)
     return tr("una paridad desconocida");
 }
 
-QString stopBitsText(QSerialPort::StopBits bits)
+QString stopBitsText(std::optional<QSerialPort::StopBits> bits)
 {
-    switch (bits) {
+    if (!bits)
+        return tr("un número de bits de parada desconocido");
+    switch (*bits) {
     case QSerialPort::OneStop:
         return tr("1 bit de parada");
     case QSerialPort::OneAndHalfStop:
@@ -122,12 +142,12 @@ QString stopBitsText(QSerialPort::StopBits bits)
 
 namespace LineReadBack {
 
-LinkSettings fromTermios(quint32 cflag, quint32 speed)
+Line fromTermios(quint32 cflag, quint32 speed)
 {
 #if defined(Q_OS_LINUX)
-    LinkSettings line;
-    const tcflag_t code = cflag & CBAUD;
-    line.baudRate = qint32(code == kOtherSpeed ? speed : speedOfCode(code));
+    Line line;
+    const tcflag_t code = cflag & KernelTermios::speedMask();
+    line.baudRate = qint32(code == KernelTermios::otherSpeedCode() ? speed : speedOfCode(code));
     switch (cflag & CSIZE) {
     case CS5:
         line.dataBits = QSerialPort::Data5;
@@ -157,30 +177,47 @@ LinkSettings fromTermios(quint32 cflag, quint32 speed)
 #endif
 }
 
-LinkSettings fromCommState(quint32 baudRate, quint8 byteSize, quint8 parity, quint8 stopBits)
+Line fromCommState(quint32 baudRate, quint8 byteSize, quint8 parity, quint8 stopBits)
 {
     // Windows' numbers (NOPARITY 0 ... SPACEPARITY 4; ONESTOPBIT 0, ONE5STOPBITS 1, TWOSTOPBITS
     // 2), spelt out so that the reading is the same on every system.
-    LinkSettings line;
+    Line line;
     line.baudRate = qint32(baudRate);
-    line.dataBits = QSerialPort::DataBits(byteSize);
+    static constexpr QSerialPort::DataBits sizes[] = {
+        QSerialPort::Data5, QSerialPort::Data6, QSerialPort::Data7, QSerialPort::Data8};
+    for (const QSerialPort::DataBits size : sizes) {
+        if (int(size) == byteSize)
+            line.dataBits = size;
+    }
     static constexpr QSerialPort::Parity parities[] = {
         QSerialPort::NoParity, QSerialPort::OddParity, QSerialPort::EvenParity,
         QSerialPort::MarkParity, QSerialPort::SpaceParity};
-    line.parity = parity < std::size(parities) ? parities[parity] : QSerialPort::Parity(-1);
+    if (parity < std::size(parities))
+        line.parity = parities[parity];
     static constexpr QSerialPort::StopBits stops[] = {
         QSerialPort::OneStop, QSerialPort::OneAndHalfStop, QSerialPort::TwoStop};
-    line.stopBits = stopBits < std::size(stops) ? stops[stopBits] : QSerialPort::StopBits(-1);
+    if (stopBits < std::size(stops))
+        line.stopBits = stops[stopBits];
     return line;
 }
 
 Reading read(QSerialPort &port)
 {
 #if defined(Q_OS_LINUX)
-    KernelTermios line{};
-    if (::ioctl(int(port.handle()), kGetTermios2, &line) != 0)
-        return {std::nullopt, qt_error_string(errno)};
-    return {fromTermios(line.c_cflag, line.c_ospeed), {}};
+    const int descriptor = int(port.handle());
+    KernelTermios::Line line;
+    const int error = KernelTermios::read(descriptor, line);
+    if (error == 0)
+        return {fromTermios(line.cflag, line.outputSpeed), {}};
+    // Without termios2 (an old kernel, a container's emulated terminal, qemu-user) the C
+    // library's termios still reads the line, at the speeds it names.
+    termios old{};
+    if (!lacksTermios2(error) || ::tcgetattr(descriptor, &old) != 0)
+        return {std::nullopt, qt_error_string(error)};
+    if ((old.c_cflag & KernelTermios::speedMask()) == KernelTermios::otherSpeedCode())
+        return {std::nullopt, tr("el puerto funciona a una velocidad fuera de las estándar, que "
+                                 "este sistema no sabe leer de vuelta")};
+    return {fromTermios(old.c_cflag, 0), {}};
 #elif defined(Q_OS_WIN)
     DCB state{};
     state.DCBlength = sizeof(state);
@@ -189,11 +226,11 @@ Reading read(QSerialPort &port)
     return {fromCommState(state.BaudRate, state.ByteSize, state.Parity, state.StopBits), {}};
 #else
     // Elsewhere the port's own answer is all there is.
-    return {LinkSettings{port.baudRate(), port.dataBits(), port.parity(), port.stopBits()}, {}};
+    return {Line{port.baudRate(), port.dataBits(), port.parity(), port.stopBits()}, {}};
 #endif
 }
 
-std::optional<QString> kept(const LinkSettings &asked, const LinkSettings &taken)
+std::optional<QString> kept(const LinkSettings &asked, const Line &taken)
 {
     QStringList differences;
     if (taken.baudRate != asked.baudRate)
@@ -239,7 +276,17 @@ std::optional<QString> quirkOf(const QString &driver, const LinkSettings &asked)
 std::optional<QString> driverRefuses(QSerialPort &port, const LinkSettings &asked)
 {
 #if defined(Q_OS_LINUX)
-    return quirkOf(driverOf(int(port.handle())), asked);
+    const int descriptor = int(port.handle());
+    if (std::optional<QString> quirk = quirkOf(driverOf(descriptor), asked))
+        return quirk;
+    // A speed that termios has no code for could be set, but never read back here: refused
+    // before the line is touched, as one that cannot be checked.
+    if (!namedByTermios(asked.baudRate) && readsThroughTermiosOnly(descriptor)) {
+        return tr("este sistema no sabe leer de vuelta del puerto una velocidad fuera de las "
+                  "estándar (le falta TCGETS2), así que no se podría comprobar que el puerto la "
+                  "tome");
+    }
+    return std::nullopt;
 #else
     Q_UNUSED(port);
     Q_UNUSED(asked);

@@ -26,18 +26,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display itself and writes its number to descriptor 3 once it is ready.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-started+=("$xvfb_pid")
-# Settled once the number is written, or once the server has ended and will never write it.
-xvfb_settled() { [[ -s $work/display ]] || ! is_running "$xvfb_pid"; }
-if ! wait_for 10 xvfb_settled || [[ ! -s $work/display ]]; then
-    echo "bench: Xvfb did not start:" >&2
-    cat "$work/xvfb.log" >&2
+# A display that no server holds, in this root or another (tests/scriptlib.sh says how).
+if ! start_xvfb 60 1280x1024x24 10 "$work/xvfb.log"; then
+    echo "bench: Xvfb did not start" >&2
     exit 1
 fi
 
 mkdir -m 700 "$work/runtime"
-DISPLAY=:$(<"$work/display") QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/runtime \
+DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/runtime \
     "$build_dir/bench/recepcion-bench" "$@"

@@ -135,32 +135,49 @@ leave_work() {
     fi
 }
 
+# display_free NUMBER: whether no X server holds display NUMBER, in this root or in another. A
+# server in another mount namespace (a chroot, a container) leaves no lock or socket file in our
+# /tmp, but its abstract socket @/tmp/.X11-unix/XNUMBER lives in the network namespace that such
+# roots share with us, where X clients look first: so the lock file, the socket file and the
+# abstract socket (in /proc/net/unix) must all be absent.
+display_free() {
+    [[ ! -e /tmp/.X$1-lock && ! -e /tmp/.X11-unix/X$1 ]] \
+        && ! grep -q " @/tmp/\.X11-unix/X$1\$" /proc/net/unix 2>/dev/null
+}
+
 # start_xvfb FIRST SCREEN SECONDS LOG: an X server of our own, with no window manager, one screen
-# of SCREEN (such as 1280x1024x24), its output in LOG. Waits up to SECONDS for it to answer, then
-# sets $display. The server picks a free display number itself and says which once it listens
-# (-displayfd): tests that start servers side by side then never race for one number, as they did
-# when each tried numbers from its own FIRST, which is kept only for the callers' sake.
+# of SCREEN (such as 1280x1024x24), its output in LOG, on the first display from FIRST up that
+# display_free finds free. Waits up to SECONDS for it to answer, then sets $display. A server
+# that ends at once lost its number to one started side by side, and the next number is tried;
+# one that found the abstract socket taken after all ("server already running": another root's
+# server came in between) would not be the one its clients reach, and is stopped for the next.
+# -noreset: the server never resets when its last client leaves, between two of a test's cases.
 start_xvfb() {
-    local screen=$2 seconds=$3 log=$4 pid number numberfile
-    numberfile=$(mktemp "${TMPDIR:-/tmp}/recepcion-xvfb.XXXXXX") || return 1
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 "$screen" 3>"$numberfile" >"$log" 2>&1 &
-    pid=$!
-    started+=("$pid")
+    local number=$1 screen=$2 seconds=$3 log=$4 pid
     local deadline=$((SECONDS + seconds))
-    while is_running "$pid"; do
-        number=$(tr -d ' \n' <"$numberfile")
-        if [[ -n $number ]] && DISPLAY=":$number" xdpyinfo >/dev/null 2>&1; then
-            display=:$number
-            rm -f "$numberfile"
-            return 0
-        fi
-        if ((SECONDS >= deadline)); then
-            break
-        fi
-        sleep 0.05
+    for (( ; number < $1 + 1000 && SECONDS < deadline; number++)); do
+        display_free "$number" || continue
+        Xvfb ":$number" -noreset -nolisten tcp -screen 0 "$screen" >"$log" 2>&1 &
+        pid=$!
+        started+=("$pid")
+        while is_running "$pid"; do
+            if DISPLAY=":$number" xdpyinfo >/dev/null 2>&1; then
+                if grep -q "server already running" "$log"; then
+                    stop "$pid"
+                    break
+                fi
+                display=:$number
+                return 0
+            fi
+            if ((SECONDS >= deadline)); then
+                stop "$pid"
+                break
+            fi
+            sleep 0.05
+        done
+        wait "$pid" 2>/dev/null || true
     done
-    rm -f "$numberfile"
-    echo "Xvfb did not answer within $seconds s:" >&2
+    echo "Xvfb did not answer on a free display from :$1 up within $seconds s:" >&2
     cat "$log" >&2
     return 1
 }

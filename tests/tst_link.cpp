@@ -1,5 +1,6 @@
 // The serial line against a real pseudo-terminal, the test playing the device on its far side.
 #include "testbytes.h"
+#include "link/kerneltermios.h"
 #include "link/seriallink.h"
 #include "otherspeeds.h"
 #include "ptydevice.h"
@@ -30,6 +31,10 @@ namespace {
 // The terminal whose DTR an adapter refuses to raise, as a failing USB adapter or a driver
 // does, with an error other than "no modem lines"; 0 while no test asks for it.
 std::atomic<dev_t> g_dtrRefusedOn{0};
+// The terminal on which TCGETS2 fails, with this errno, as on a system without termios2 (an old
+// kernel, qemu-user); 0 while no test asks for it.
+std::atomic<dev_t> g_termios2MissingOn{0};
+std::atomic<int> g_termios2Error{0};
 
 // Named after this test program, so that tests running side by side never meet on its lock
 // file, which Qt takes before it finds that the device is missing.
@@ -60,9 +65,9 @@ void runEventPasses(int passes)
 
 } // namespace
 
-// Qt SerialPort sets the modem lines through the C library's ioctl; this one, in the test
-// program, stands in front of it and refuses DTR on the chosen terminal. Everything else goes
-// to the C library as it is.
+// Qt SerialPort sets the modem lines, and the read-back reads the line, through the C library's
+// ioctl; this one, in the test program, stands in front of it and refuses DTR, or fails TCGETS2,
+// on the chosen terminal. Everything else goes to the C library as it is.
 extern "C" int ioctl(int fd, unsigned long request, ...) noexcept
 {
     va_list arguments;
@@ -71,14 +76,18 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept
     va_end(arguments);
     using Ioctl = int (*)(int, unsigned long, ...);
     static const auto real = reinterpret_cast<Ioctl>(dlsym(RTLD_NEXT, "ioctl"));
-    const dev_t refused = g_dtrRefusedOn.load();
-    if (refused != 0 && request == TIOCMBIS && argument
-        && (*static_cast<const int *>(argument) & TIOCM_DTR)) {
+    const auto on = [fd](dev_t device) {
         struct stat file {};
-        if (::fstat(fd, &file) == 0 && file.st_rdev == refused) {
-            errno = EIO;
-            return -1;
-        }
+        return device != 0 && ::fstat(fd, &file) == 0 && file.st_rdev == device;
+    };
+    if (request == TIOCMBIS && argument && (*static_cast<const int *>(argument) & TIOCM_DTR)
+        && on(g_dtrRefusedOn.load())) {
+        errno = EIO;
+        return -1;
+    }
+    if (request == KernelTermios::readRequest() && on(g_termios2MissingOn.load())) {
+        errno = g_termios2Error.load();
+        return -1;
     }
     return real(fd, request, argument);
 }
@@ -110,6 +119,8 @@ private slots:
     void openWithoutPermission();
     void applySettings_data();
     void applySettings();
+    void readBackWithoutTermios2_data();
+    void readBackWithoutTermios2();
     void switchPort();
     void switchToMissingDevice();
 };
@@ -486,7 +497,7 @@ void TestLink::applySettings_data()
                                   << QSerialPort::OneStop << true << uint(B115200) << false;
     // Outside the standard codes the kernel holds the speed in bit/s, and it is read back so.
     QTest::newRow("250000 bit/s") << 250000 << QSerialPort::Data8 << QSerialPort::NoParity
-                                  << QSerialPort::OneStop << true << uint(0010000) /* BOTHER */ << false;
+                                  << QSerialPort::OneStop << true << uint(KernelTermios::otherSpeedCode()) << false;
     // The parsers never give a speed of 0, but the port must refuse it rather than hang up.
     QTest::newRow("speed zero") << 0 << QSerialPort::Data8 << QSerialPort::NoParity
                                 << QSerialPort::OneStop << false << uint(B9600) << false;
@@ -543,6 +554,60 @@ void TestLink::applySettings()
     QTRY_VERIFY2(device.received() == "ok", "waited for bytes after the change");
     runEventPasses(50);
     QCOMPARE(failed.count(), 0);
+}
+
+void TestLink::readBackWithoutTermios2_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("missing");
+
+    // How systems without termios2 answer: the line is then read back through termios.
+    QTest::newRow("ENOSYS, as qemu-user 7.2") << ENOSYS << true;
+    QTest::newRow("ENOTTY, as qemu-user 10") << ENOTTY << true;
+    QTest::newRow("EINVAL, as an old kernel") << EINVAL << true;
+    // Any other failure is the line's own, and no reading at all.
+    QTest::newRow("EIO") << EIO << false;
+}
+
+void TestLink::readBackWithoutTermios2()
+{
+    QFETCH(int, error);
+    QFETCH(bool, missing);
+    PtyDevice device;
+    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
+    struct stat file {};
+    QVERIFY(::stat(QFile::encodeName(device.path()).constData(), &file) == 0);
+    g_termios2Error = error;
+    g_termios2MissingOn = file.st_rdev;
+    const auto stopFailing = qScopeGuard([] { g_termios2MissingOn = 0; });
+    SerialLink link;
+
+    if (!missing) {
+        QVERIFY(!openOn(link, device));
+        const QString message = link.failureMessage();
+        QVERIFY2(message.contains(qt_error_string(EIO)), qPrintable(message));
+        return;
+    }
+    // The open's own read-back passes through termios, and so does a change to a speed it names.
+    QVERIFY2(openOn(link, device), qPrintable(link.failureMessage()));
+    const LinkSettings named{1200, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::TwoStop};
+    QCOMPARE(link.applySettings(named), std::nullopt);
+    termios line = device.lineSettings();
+    QCOMPARE(uint(cfgetospeed(&line)), uint(B1200));
+
+    // A speed that only termios2 can hold could never be read back: refused as unverifiable,
+    // before the line is touched.
+    const std::optional<SettingRefusal> refusal =
+        link.applySettings(LinkSettings{250000, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::TwoStop});
+    QVERIFY(refusal.has_value());
+    QCOMPARE(refusal->kind, SettingRefusal::Kind::Driver);
+    QVERIFY2(refusal->detail.contains(QStringLiteral("no se podría comprobar")), qPrintable(refusal->detail));
+    QVERIFY(refusal->stuckAt.isEmpty());
+    QCOMPARE(link.settings(), named);
+    line = device.lineSettings();
+    QCOMPARE(uint(cfgetospeed(&line)), uint(B1200));
+    QVERIFY(link.output("ok"));
+    QTRY_VERIFY2(device.received() == "ok", "waited for bytes after the refusal");
 }
 
 void TestLink::switchPort()

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <variant>
 
 #include <dlfcn.h>
 #endif
@@ -19,50 +20,64 @@ namespace {
 
 using WindowMain = int (*)(int, char **);
 
-// Where the module is: installed, in the library folder that the program's own folder leads
-// to; built, beside the program.
-std::filesystem::path moduleBeside(const std::filesystem::path &program, bool installed)
+QString tr(const char *text)
 {
-    const std::filesystem::path folder = program.parent_path();
-    if (installed)
-        return (folder / RECEPCION_WINDOW_MODULE_FROM_BINDIR / RECEPCION_WINDOW_MODULE).lexically_normal();
-    return folder / RECEPCION_WINDOW_MODULE;
+    return QCoreApplication::translate("WindowLoader", text);
+}
+
+void report(const QString &message)
+{
+    std::fputs(message.toLocal8Bit().constData(), stderr);
+}
+
+// The module's place, fixed when the program was built: for the built program, an absolute path
+// into its build folder; for the installed one, the way from the program's own folder to the
+// installed module. That folder is the one the program really is in, as the kernel names it, and
+// no other is ever tried: not the current folder, not one found by looking. Without it, the
+// reason why it cannot be known.
+std::variant<std::filesystem::path, QString> modulePath()
+{
+    const std::filesystem::path place(RECEPCION_WINDOW_MODULE_PATH);
+    if (place.is_absolute())
+        return place;
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return QString::fromLocal8Bit(error.message());
+    if (!program.is_absolute())
+        return tr("el sistema lo nombra como «%1»").arg(QString::fromStdString(program.string()));
+    return (program.parent_path() / place).lexically_normal();
 }
 
 } // namespace
 
 int runWindow(int argc, char **argv)
 {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    const auto place = modulePath();
+    if (const QString *why = std::get_if<QString>(&place)) {
+        report(tr("Error: no se pudo cargar la ventana del programa: no se sabe en qué carpeta "
+                  "está el programa (/proc/self/exe no se pudo leer: %1), y su ventana está en una "
+                  "carpeta que se cuenta desde ella. Ejecútelo donde /proc esté montado.\n")
+                   .arg(*why));
+        return 1;
+    }
+    const std::filesystem::path &module = std::get<std::filesystem::path>(place);
     QString why;
-    for (const bool installed : {true, false}) {
-        const std::filesystem::path module = moduleBeside(program, installed);
-        if (!std::filesystem::exists(module, error))
-            continue;
+    std::error_code error;
+    if (!std::filesystem::exists(module, error)) {
+        why = tr("no está en %1").arg(QString::fromStdString(module.string()));
+    } else if (void *handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL)) {
         // Bound at once, as the program itself is, so that a broken module fails here and not
         // in the middle of the window's run.
-        void *handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            why = QString::fromLocal8Bit(::dlerror());
-            break;
-        }
         if (const auto entry = reinterpret_cast<WindowMain>(::dlsym(handle, "recepcion_window_main")))
             return entry(argc, argv);
         why = QString::fromLocal8Bit(::dlerror());
-        break;
+    } else {
+        why = QString::fromLocal8Bit(::dlerror());
     }
-    if (why.isEmpty()) {
-        why = QCoreApplication::translate("WindowLoader", "no está en %1 ni en %2")
-                  .arg(QString::fromStdString(moduleBeside(program, true).string()),
-                       QString::fromStdString(moduleBeside(program, false).string()));
-    }
-    const QString message =
-        QCoreApplication::translate("WindowLoader",
-                                    "Error: no se pudo cargar la ventana del programa (%1). "
-                                    "Vuelva a instalar recepcion-serial.\n")
-            .arg(why);
-    std::fputs(message.toLocal8Bit().constData(), stderr);
+    report(tr("Error: no se pudo cargar la ventana del programa (%1). "
+              "Vuelva a instalar recepcion-serial.\n")
+               .arg(why));
     return 1;
 }
 

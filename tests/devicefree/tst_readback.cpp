@@ -6,10 +6,15 @@
 #include <QTest>
 
 #ifdef Q_OS_LINUX
+#include "link/kerneltermios.h"
+
 #include <termios.h>
 #endif
 
+using LineReadBack::Line;
+
 Q_DECLARE_METATYPE(LinkSettings)
+Q_DECLARE_METATYPE(Line)
 Q_DECLARE_METATYPE(SettingRefusal)
 
 namespace {
@@ -20,6 +25,13 @@ LinkSettings line(qint32 speed, QSerialPort::DataBits bits, QSerialPort::Parity 
                   QSerialPort::StopBits stop)
 {
     return LinkSettings{speed, bits, parity, stop};
+}
+
+// The same line as a system reads it back.
+Line readBack(qint32 speed, QSerialPort::DataBits bits, QSerialPort::Parity parity,
+              QSerialPort::StopBits stop)
+{
+    return Line{speed, bits, parity, stop};
 }
 
 } // namespace
@@ -47,24 +59,24 @@ void TestReadBack::fromTermios_data()
     QTest::addColumn<uint>("code");
     QTest::addColumn<uint>("flags");
     QTest::addColumn<uint>("speed");
-    QTest::addColumn<LinkSettings>("expected");
+    QTest::addColumn<Line>("expected");
 
     QTest::newRow("9600 8N1") << uint(B9600) << uint(CS8) << 0u
-                              << line(9600, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop);
+                              << readBack(9600, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop);
     QTest::newRow("230400 7E2") << uint(B230400) << uint(CS7 | PARENB | CSTOPB) << 0u
-                                << line(230400, QSerialPort::Data7, QSerialPort::EvenParity, QSerialPort::TwoStop);
+                                << readBack(230400, QSerialPort::Data7, QSerialPort::EvenParity, QSerialPort::TwoStop);
     QTest::newRow("110 5O1") << uint(B110) << uint(CS5 | PARENB | PARODD) << 0u
-                             << line(110, QSerialPort::Data5, QSerialPort::OddParity, QSerialPort::OneStop);
+                             << readBack(110, QSerialPort::Data5, QSerialPort::OddParity, QSerialPort::OneStop);
     QTest::newRow("6 bits, mark") << uint(B1200) << uint(CS6 | PARENB | PARODD | CMSPAR) << 0u
-                                  << line(1200, QSerialPort::Data6, QSerialPort::MarkParity, QSerialPort::OneStop);
+                                  << readBack(1200, QSerialPort::Data6, QSerialPort::MarkParity, QSerialPort::OneStop);
     QTest::newRow("space") << uint(B1200) << uint(CS8 | PARENB | CMSPAR) << 0u
-                           << line(1200, QSerialPort::Data8, QSerialPort::SpaceParity, QSerialPort::OneStop);
+                           << readBack(1200, QSerialPort::Data8, QSerialPort::SpaceParity, QSerialPort::OneStop);
     // A speed outside the standard codes is given in bit/s beside the flags.
-    QTest::newRow("250000, other speed") << uint(0010000) /* BOTHER */ << uint(CS8) << 250000u
-                                         << line(250000, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop);
+    QTest::newRow("250000, other speed") << KernelTermios::otherSpeedCode() << uint(CS8) << 250000u
+                                         << readBack(250000, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop);
     // The speed beside a standard code is not the line's: the code is.
     QTest::newRow("code wins") << uint(B19200) << uint(CS8) << 57600u
-                               << line(19200, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop);
+                               << readBack(19200, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop);
 #else
     QSKIP("termios is Linux's");
 #endif
@@ -81,7 +93,7 @@ void TestReadBack::fromTermios()
     cfmakeraw(&built);
     built.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CBAUD);
     built.c_cflag |= flags | CREAD | CLOCAL | code;
-    QFETCH(LinkSettings, expected);
+    QFETCH(Line, expected);
     QCOMPARE(LineReadBack::fromTermios(built.c_cflag, speed), expected);
 #endif
 }
@@ -92,22 +104,24 @@ void TestReadBack::fromCommState_data()
     QTest::addColumn<uint>("byteSize");
     QTest::addColumn<uint>("parity");
     QTest::addColumn<uint>("stopBits");
-    QTest::addColumn<LinkSettings>("expected");
+    QTest::addColumn<Line>("expected");
 
     QTest::newRow("9600 8N1") << 9600u << 8u << 0u << 0u
-                              << line(9600, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop);
+                              << readBack(9600, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop);
     QTest::newRow("odd, 1.5 stop") << 1200u << 5u << 1u << 1u
-                                   << line(1200, QSerialPort::Data5, QSerialPort::OddParity, QSerialPort::OneAndHalfStop);
+                                   << readBack(1200, QSerialPort::Data5, QSerialPort::OddParity, QSerialPort::OneAndHalfStop);
     QTest::newRow("even, 2 stop") << 115200u << 7u << 2u << 2u
-                                  << line(115200, QSerialPort::Data7, QSerialPort::EvenParity, QSerialPort::TwoStop);
+                                  << readBack(115200, QSerialPort::Data7, QSerialPort::EvenParity, QSerialPort::TwoStop);
     QTest::newRow("mark") << 300u << 8u << 3u << 0u
-                          << line(300, QSerialPort::Data8, QSerialPort::MarkParity, QSerialPort::OneStop);
+                          << readBack(300, QSerialPort::Data8, QSerialPort::MarkParity, QSerialPort::OneStop);
     QTest::newRow("space") << 300u << 8u << 4u << 0u
-                           << line(300, QSerialPort::Data8, QSerialPort::SpaceParity, QSerialPort::OneStop);
-    // Values no setting has must never read as one that was asked.
+                           << readBack(300, QSerialPort::Data8, QSerialPort::SpaceParity, QSerialPort::OneStop);
+    // Values no setting has are not known, and must never read as one that was asked.
     QTest::newRow("unknown parity and stop bits")
-        << 9600u << 8u << 9u << 7u
-        << line(9600, QSerialPort::Data8, QSerialPort::Parity(-1), QSerialPort::StopBits(-1));
+        << 9600u << 8u << 9u << 7u << Line{9600, QSerialPort::Data8, std::nullopt, std::nullopt};
+    QTest::newRow("unknown data bits") << 9600u << 4u << 0u << 0u
+                                       << Line{9600, std::nullopt, QSerialPort::NoParity, QSerialPort::OneStop};
+    QTest::newRow("nothing known") << 9600u << 255u << 255u << 255u << Line{9600, {}, {}, {}};
 }
 
 void TestReadBack::fromCommState()
@@ -116,7 +130,7 @@ void TestReadBack::fromCommState()
     QFETCH(uint, byteSize);
     QFETCH(uint, parity);
     QFETCH(uint, stopBits);
-    QFETCH(LinkSettings, expected);
+    QFETCH(Line, expected);
     QCOMPARE(LineReadBack::fromCommState(baudRate, quint8(byteSize), quint8(parity), quint8(stopBits)),
              expected);
 }
@@ -124,28 +138,32 @@ void TestReadBack::fromCommState()
 void TestReadBack::kept_data()
 {
     QTest::addColumn<LinkSettings>("asked");
-    QTest::addColumn<LinkSettings>("taken");
+    QTest::addColumn<Line>("taken");
     QTest::addColumn<QString>("expected");
 
     const LinkSettings start;
-    QTest::newRow("all taken") << start << start << QString();
+    const Line startRead = readBack(9600, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop);
+    QTest::newRow("all taken") << start << startRead << QString();
     QTest::newRow("speed kept") << line(230400, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop)
-                                << start << "9600 bit/s";
+                                << startRead << "9600 bit/s";
     QTest::newRow("stop bits kept") << line(9600, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::TwoStop)
-                                    << start << "1 bit de parada";
+                                    << startRead << "1 bit de parada";
     QTest::newRow("two kept") << line(1200, QSerialPort::Data7, QSerialPort::NoParity, QSerialPort::OneStop)
-                              << start << "9600 bit/s y 8 bits de datos";
+                              << startRead << "9600 bit/s y 8 bits de datos";
     QTest::newRow("all kept") << line(1200, QSerialPort::Data7, QSerialPort::EvenParity, QSerialPort::TwoStop)
-                              << start << "9600 bit/s, 8 bits de datos, sin paridad y 1 bit de parada";
+                              << startRead << "9600 bit/s, 8 bits de datos, sin paridad y 1 bit de parada";
     QTest::newRow("parity other than asked")
         << line(9600, QSerialPort::Data8, QSerialPort::MarkParity, QSerialPort::OneStop)
-        << line(9600, QSerialPort::Data8, QSerialPort::OddParity, QSerialPort::OneStop) << "paridad impar";
+        << readBack(9600, QSerialPort::Data8, QSerialPort::OddParity, QSerialPort::OneStop) << "paridad impar";
+    QTest::newRow("values not known") << start << Line{9600, {}, {}, {}}
+                                      << "un número de bits de datos desconocido, una paridad "
+                                         "desconocida y un número de bits de parada desconocido";
 }
 
 void TestReadBack::kept()
 {
     QFETCH(LinkSettings, asked);
-    QFETCH(LinkSettings, taken);
+    QFETCH(Line, taken);
     QFETCH(QString, expected);
     QCOMPARE(LineReadBack::kept(asked, taken).value_or(QString()), expected);
 }

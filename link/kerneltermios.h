@@ -1,0 +1,28 @@
+#pragma once
+
+// The kernel's own termios2, which gives a line's speed in bit/s, as each architecture lays it
+// out (PowerPC, MIPS, SPARC and Alpha differ from x86 in its size, its request number and its
+// speed flags). The kernel's headers define a struct termios of their own that clashes with the
+// C library's <termios.h>, so they are read in this file's source only, and nothing of theirs
+// leaks through this header.
+namespace KernelTermios {
+
+struct Line
+{
+    unsigned int cflag = 0;
+    // The output speed in bit/s; the line's when its speed code in cflag is otherSpeedCode().
+    unsigned int outputSpeed = 0;
+};
+
+// The line behind the descriptor, through TCGETS2: 0 when it was read, or the errno.
+int read(int descriptor, Line &line);
+
+// The code in a cflag's speed bits that says the speed is given in bit/s (BOTHER), and the mask
+// of those bits (CBAUD), as this architecture's kernel has them.
+unsigned int otherSpeedCode();
+unsigned int speedMask();
+
+// The request number of TCGETS2, for a test's stand-in for the C library's ioctl.
+unsigned long readRequest();
+
+} // namespace KernelTermios
