@@ -111,6 +111,9 @@ in_root() {
         set -e
         root=$1 source=$2 net=$3
         shift 3
+        # The root made a mount point of its own, so that a test may unshare its mount
+        # namespace in it (the kernel cannot make a root that is no mount point private).
+        mount --bind "$root" "$root"
         mount -t proc proc "$root/proc"
         mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
         mount -t tmpfs -o mode=755 tmpfs "$root/dev"
@@ -138,8 +141,20 @@ in_root() {
         if [[ $net == yes ]]; then
             chroot "$root" /sbin/ip link set lo up
         fi
+        # The first process of a PID namespace gets no signal that it has no handler for: this
+        # shell, with one, passes a stop on to the command; when it ends, so does every process
+        # left in the namespace.
         exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
-            LC_ALL=C.UTF-8 TERM=dumb ${CI:+CI=$CI} bash -c "cd \"\$0\" && exec \"\$@\"" "$source" "$@"
+            LC_ALL=C.UTF-8 TERM=dumb ${CI:+CI=$CI} bash -c '"'"'
+            cd "$0" || exit
+            "$@" &
+            command=$!
+            trap "kill -TERM $command 2>/dev/null" TERM INT HUP
+            while :; do
+                wait "$command"
+                status=$?
+                kill -0 "$command" 2>/dev/null || exit "$status"
+            done'"'"' "$source" "$@"
         ' sh "$root" "$source_dir" "${net:+yes}" "$@"
 }
 
@@ -235,7 +250,7 @@ if ! ready; then
         make_root || exit "$NO_ROOT_STATUS"
     fi
     if ! ready; then
-        say "arm64 programs do not start in the root $root (binfmt_misc: $(cat "$BINFMT/$FORMAT" 2>/dev/null | xargs))"
+        say "arm64 programs do not start in the root $root (binfmt_misc: $(xargs <"$BINFMT/$FORMAT" 2>/dev/null))"
         exit "$NO_ROOT_STATUS"
     fi
 fi
