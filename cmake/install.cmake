@@ -70,6 +70,18 @@ if(UNIX AND NOT APPLE)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     # Qt's own Spanish catalogues: without them the standard dialog buttons read in English.
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+    # CPack names the build machine's architecture; a cross-built package carries the target's,
+    # as dpkg names it for the compiler's multiarch triplet (arm64 for aarch64-linux-gnu).
+    if(CMAKE_CROSSCOMPILING)
+        execute_process(COMMAND dpkg-architecture -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+            OUTPUT_VARIABLE target_architecture OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
+            RESULT_VARIABLE architecture_status)
+        if(NOT architecture_status EQUAL 0 OR target_architecture STREQUAL "")
+            message(FATAL_ERROR "dpkg-architecture names no Debian architecture for "
+                "'${CMAKE_LIBRARY_ARCHITECTURE}': install dpkg-dev, or set CMAKE_LIBRARY_ARCHITECTURE")
+        endif()
+        set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${target_architecture})
+    endif()
 endif()
 
 if(WIN32)

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the Linux build's, the same Linux build
 # with ASan and UBSan (build-sanitize/), then the Windows build's under Debian 12's Wine 8 and
-# Debian 13's Wine 10 (scripts/build-windows.sh, tests/wine/make-wine10-root.sh). Extra
-# arguments go to every ctest run, e.g.
+# Debian 13's Wine 10 (scripts/build-windows.sh, tests/wine/make-wine10-root.sh), then the arm64
+# build's under emulation, in a Debian 12 root (scripts/build-arm64.sh, scripts/arm64-root.sh).
+# Extra arguments go to every ctest run, e.g.
 #   scripts/test.sh -R tst_receive
 # Needs no display: the Qt tests draw offscreen and the end-to-end tests start their own Xvfb.
-# Without Qt for Windows (or Wine, or MinGW-w64) the Windows tests are left out with a note;
-# with CI=true that is a failure.
+# Without Qt for Windows (or Wine, or MinGW-w64) the Windows tests are left out with a note, and
+# so are the arm64 tests where the root or its emulator cannot be made (not root, no
+# binfmt_misc, no network the first time); with CI=true either is a failure.
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${BUILD_DIR:-$source_dir/build}
 windows_build_dir=${WINDOWS_BUILD_DIR:-$source_dir/build-windows}
+arm64_build_dir=${ARM64_BUILD_DIR:-$source_dir/build-arm64}
 
 bash "$source_dir/scripts/install-deps.sh"
 bash "$source_dir/scripts/build.sh"
@@ -63,4 +66,24 @@ case $windows_status in
     fi
     ;;
 esac
-((linux_status == 0 && sanitize_status == 0 && windows_status == 0))
+
+# The arm64 build, cross-built and tested in its Debian 12 root, in namespaces of its own, its
+# programs run by qemu-user (scripts/arm64-root.sh); its package is made by test_package.
+arm64_status=0
+ARM64_BUILD_DIR=$arm64_build_dir bash "$source_dir/scripts/build-arm64.sh" --no-package ||
+    arm64_status=$?
+case $arm64_status in
+0)
+    bash "$source_dir/scripts/arm64-root.sh" --run \
+        ctest --test-dir "$arm64_build_dir" --output-on-failure -j"$(nproc)" "$@" || arm64_status=$?
+    ;;
+3)
+    if [[ ${CI:-} == true ]]; then
+        echo "test: the arm64 tests cannot run (see above), and CI must run them" >&2
+    else
+        echo "test: arm64 tests not run: no root for arm64 or no emulator (see above)" >&2
+        arm64_status=0
+    fi
+    ;;
+esac
+((linux_status == 0 && sanitize_status == 0 && windows_status == 0 && arm64_status == 0))

@@ -119,9 +119,9 @@ stop_started() {
 }
 
 # leave_work: on the way out of a script with a folder $work: stops what it started, removes the
-# lock files that a faulty run left for its simulated devices (their names hold our unique
-# folder, so they are ours), and removes $work, or keeps it for a look when the script failed or
-# did not run to its end.
+# lock files that a faulty run of its programs left for its simulated devices (lock_files names
+# only those), and removes $work, or keeps it for a look when the script failed or did not run
+# to its end.
 leave_work() {
     local name
     stop_started
@@ -236,11 +236,22 @@ lock_name() {
     echo "LCK..${path//\//_}"
 }
 
-# lock_files NAME: the lock files named NAME, each once: /var/lock is often a link to /run/lock.
+# lock_files NAME: the lock files named NAME that a process this script started holds or left,
+# each once (/var/lock is often a link to /run/lock). A lock of that name may be another test's:
+# the kernel gives a pseudo-terminal's number again as soon as it is free, so a device that went
+# away leaves its name to the next one, and its lock is no business of this script. Qt writes the
+# owner's process id on a lock file's first line.
 lock_files() {
-    local dir
+    local dir owner pid
     for dir in "${LOCK_DIRS[@]}"; do
-        [[ -e $dir/$1 ]] && realpath "$dir/$1"
+        [[ -e $dir/$1 ]] || continue
+        owner=$(head -n 1 "$dir/$1" 2>/dev/null | tr -d '[:space:]')
+        for pid in "${started[@]}"; do
+            if [[ -n $owner && $owner == "$pid" ]]; then
+                realpath "$dir/$1"
+                break
+            fi
+        done
     done | sort -u
 }
 

@@ -78,14 +78,27 @@ field_is Package recepcion-serial
 field_is Version 1.0.0
 field_is Section electronics
 
+# The package's architecture is the program's: the one of the C library whose loader the
+# program names (a cross-built program's, not the build machine's).
+loader=$(readelf -l "$RECEPCION_PROGRAM" | sed -n 's/.*Requesting program interpreter: \(.*\)\]$/\1/p')
+loader_owner=$(dpkg -S "$loader" 2>/dev/null | head -n 1)
+architecture=$(sed -n 's/^[^:]*:\([^:]*\): .*/\1/p' <<<"$loader_owner")
+if [[ -n $architecture ]]; then
+    field_is Architecture "$architecture"
+else
+    fail "the program's loader $loader belongs to no package of a known architecture ($loader_owner)"
+fi
+
 # The packages that hold the Qt libraries that the program and its window module link directly,
-# by their names on this system: each must be in Depends.
+# by their names on this system: each must be in Depends. The program's own loader lists its
+# libraries: the build machine's ldd cannot read a cross-built program (under an emulator the
+# arm64 loader can).
 declare -A qt_packages=()
 window_module=$(dirname "$RECEPCION_PROGRAM")/recepcion-window.so
 for binary in "$RECEPCION_PROGRAM" "$window_module"; do
     qt_libraries=$(readelf -d "$binary" | sed -n 's/.*Shared library: \[\(libQt6[^]]*\)\].*/\1/p')
     for library in $qt_libraries; do
-        path=$(ldd "$binary" | awk -v lib="$library" '$1 == lib { print $3 }')
+        path=$("$loader" --list "$binary" | awk -v lib="$library" '$1 == lib { print $3 }')
         owner=
         [[ $path ]] && owner=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null | head -n 1)
         if [[ $owner ]]; then

@@ -2,6 +2,7 @@
 #include "testbytes.h"
 #include "link/kerneltermios.h"
 #include "link/seriallink.h"
+#include "otherspeeds.h"
 #include "ptydevice.h"
 
 #include <QCoreApplication>
@@ -725,6 +726,14 @@ void TestLink::applySettings()
     const LinkSettings wanted{baudRate, dataBits, parity, stopBits};
 
     const std::optional<SettingRefusal> refusal = link.applySettings(wanted);
+    // Under an emulator without TCSETS2 (qemu-user) a speed that only BOTHER holds cannot be set,
+    // and the refusal is the emulator's; a real kernel takes it.
+    QFETCH(uint, speed);
+    if (refusal && accepted && speed == 0010000 /* BOTHER */) {
+        if (const std::optional<QString> reason = otherSpeedsRefused(device.path()))
+            QSKIP(qPrintable(QStringLiteral("this system sets no speed outside the termios codes (%1); "
+                                            "the port refused: %2").arg(*reason, refusal->detail)));
+    }
     QCOMPARE(refusal.has_value(), !accepted);
     if (refusal)
         QVERIFY2(!refusal->detail.isEmpty(), "a refusal gives its reason");

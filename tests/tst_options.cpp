@@ -150,7 +150,8 @@ void TestOptions::pressesWaitingOnALeftPortEnd()
     // The byte is kept, as any unasked byte is, for the next press.
     w.press("Command2");
     QTRY_VERIFY2(w.text("Text5") == "K", "waited for the next press to show the kept byte");
-    QCOMPARE(second.received(), kRequest);
+    // The kept byte is shown at once; the request may still be on its way.
+    QTRY_COMPARE(second.received(), kRequest);
 }
 
 void TestOptions::pressesWaitThroughANewSpeed()

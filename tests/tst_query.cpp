@@ -58,7 +58,8 @@ QString field(const QString &text, const QString &name)
     return line.match(text).captured(1);
 }
 
-// A simulated device that ends, as a device should, with the test that started it.
+// A simulated device that ends, as a device should, with the test that started it: at its end,
+// or, should the test be aborted, when its standard input, a pipe from the test, closes.
 struct Simulator : QProcess
 {
     ~Simulator() override
@@ -123,7 +124,7 @@ bool TestQuery::startDevice(Simulator &device, const QString &name, const QStrin
 {
     const QString link = m_dir.filePath(name);
     device.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    device.start(m_simulator, QStringList{"--link", link, "--log", link + ".log"} + options);
+    device.start(m_simulator, QStringList{"--link", link, "--log", link + ".log", "--stdin-eof"} + options);
     if (!device.waitForStarted())
         return false;
     // The simulator names its line once the line is there.

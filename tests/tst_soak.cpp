@@ -145,10 +145,12 @@ void TestSoak::everythingSentIsShownOnceInOrder()
     const quint32 runSeed = seed();
     qInfo("seed %u (replay with RECEPCION_SOAK_SEED=%u)", runSeed, runSeed);
 
+    // The simulator ends when its standard input, a pipe from this test, closes: also when the
+    // watchdog aborts the test, which would otherwise leave it holding ctest's output pipe.
     QProcess device;
     device.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     device.start(simulator, {"--random", QString::number(runSeed), "--sent", sent, "--link", link,
-                             "--log", dir.filePath("log")});
+                             "--log", dir.filePath("log"), "--stdin-eof"});
     QVERIFY2(device.waitForStarted(), qPrintable(device.errorString()));
     QTRY_VERIFY2(device.canReadLine(), "waited for the simulator to name its line");
 
