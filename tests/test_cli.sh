@@ -207,21 +207,27 @@ if wait_for 10 test -L "$work/com1"; then
         echo "SKIP: the lock folder's faults need root and unshare(1)"
     fi
     # However few file descriptors there are, running out of them is never another program;
-    # somewhere between these limits the lock file is what fails.
-    blamed=() lock_cause=false
-    for limit in 4 5 6 7 8 9 10; do
-        status=0
-        (ulimit -n "$limit" && exec timeout 20 "$program" --consultar --puerto "$work/com1") \
-            >"$work/out" 2>"$work/err" </dev/null || status=$?
-        err=$(cat "$work/err")
-        [[ $err == *"Otro programa"* ]] && blamed+=("$limit")
-        [[ $err == *"ulimit -n"* ]] && lock_cause=true
-    done
-    if [[ ${#blamed[@]} == 0 && $lock_cause == true ]]; then
-        pass "too few file descriptors are named as the cause of a lock that cannot be made"
+    # somewhere between these limits the lock file is what fails. A sanitized build's runtime
+    # needs descriptors of its own (it reads the process's maps) and reports nonsense without
+    # them, so these limits say nothing of the program there.
+    if ldd "$program" 2>/dev/null | grep -q 'libasan\|libubsan'; then
+        echo "SKIP: file descriptor limits under the sanitizers' runtime"
     else
-        fail "too few file descriptors: another program blamed at limits '${blamed[*]}'," \
-            "the limit named: $lock_cause"
+        blamed=() lock_cause=false
+        for limit in 4 5 6 7 8 9 10; do
+            status=0
+            (ulimit -n "$limit" && exec timeout 20 "$program" --consultar --puerto "$work/com1") \
+                >"$work/out" 2>"$work/err" </dev/null || status=$?
+            err=$(cat "$work/err")
+            [[ $err == *"Otro programa"* ]] && blamed+=("$limit")
+            [[ $err == *"ulimit -n"* ]] && lock_cause=true
+        done
+        if [[ ${#blamed[@]} == 0 && $lock_cause == true ]]; then
+            pass "too few file descriptors are named as the cause of a lock that cannot be made"
+        else
+            fail "too few file descriptors: another program blamed at limits '${blamed[*]}'," \
+                "the limit named: $lock_cause"
+        fi
     fi
 else
     fail "the simulator made no link $work/com1: $(cat "$work/sim.err")"

@@ -505,6 +505,12 @@ void TestQuery::noticesReachTheScript()
     QVERIFY(startDevice(simulator, "no-dtr", {}));
     QProcessEnvironment preload;
     preload.insert(QStringLiteral("LD_PRELOAD"), refusing);
+#ifdef __SANITIZE_ADDRESS__
+    // A sanitized program wants its runtime first among its libraries; the preloaded one,
+    // sanitized too, brings that same runtime along.
+    preload.insert(QStringLiteral("ASAN_OPTIONS"),
+                   qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+#endif
     const Run run = query({}, m_dir.filePath("no-dtr"), preload);
     QVERIFY2(run.status == 0, qPrintable(QStringLiteral("status %1, stderr: %2").arg(run.status).arg(run.err)));
     QCOMPARE(field(run.out, "Bytes"), QStringLiteral("41 42"));
