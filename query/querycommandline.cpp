@@ -208,7 +208,11 @@ QString QueryCommandLine::helpText() const
               "      la comunicación con el dispositivo.\n"
               "   2  La línea de órdenes tiene una opción o un valor que no sirve.\n"
               "   3  Alguna consulta no tuvo respuesta dentro de la espera; la salida de\n"
-              "      errores dice cuál.\n")
+              "      errores dice cuál.\n"
+              "   4  No se pudo escribir en la salida estándar o en la de errores (un disco\n"
+              "      lleno, un lector que se fue): la consulta termina ahí, con el puerto\n"
+              "      cerrado y liberado. Con la salida estándar cerrada (>&-) se hacen todas\n"
+              "      las consultas.\n")
                .arg(QCoreApplication::applicationName(), example)
         + endings;
 }

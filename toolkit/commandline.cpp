@@ -1,5 +1,6 @@
 #include "toolkit/commandline.h"
 
+#include "toolkit/standardstreams.h"
 #include "toolkit/translations.h"
 
 #include <cstdio>
@@ -44,7 +45,7 @@ const QtOption *qtOption(QByteArrayView name)
 // ANSI one (1252) that Qt's local 8-bit text uses: there "opción" would read "opci¾n". So the
 // text goes in the code page of the console the program was started from, with Windows' line
 // ends.
-void writeForConsole(HANDLE handle, QString text)
+bool writeForConsole(HANDLE handle, QString text)
 {
     UINT codePage = ::GetConsoleOutputCP();
     if (codePage == 0 && ::AttachConsole(ATTACH_PARENT_PROCESS)) {
@@ -57,11 +58,25 @@ void writeForConsole(HANDLE handle, QString text)
     const auto *wide = reinterpret_cast<const wchar_t *>(text.utf16());
     const int size = ::WideCharToMultiByte(codePage, 0, wide, int(text.size()), nullptr, 0, nullptr, nullptr);
     if (size <= 0)
-        return;
+        return true;
     QByteArray bytes(size, Qt::Uninitialized);
     ::WideCharToMultiByte(codePage, 0, wide, int(text.size()), bytes.data(), size, nullptr, nullptr);
     DWORD written = 0;
-    ::WriteFile(handle, bytes.constData(), DWORD(bytes.size()), &written, nullptr);
+    return ::WriteFile(handle, bytes.constData(), DWORD(bytes.size()), &written, nullptr)
+        && written == DWORD(bytes.size());
+}
+
+void print(std::FILE *stream, const QString &text);
+
+// A write that did not go through is noted for the end status; one to standard output is said on
+// standard error, when there is one.
+void printFailed(std::FILE *stream, DWORD code)
+{
+    const QString say =
+        StandardStreams::noteFailed(stream, false, StandardStreams::systemText(code));
+    const HANDLE errors = ::GetStdHandle(STD_ERROR_HANDLE);
+    if (!say.isEmpty() && errors != nullptr && errors != INVALID_HANDLE_VALUE)
+        print(stderr, say);
 }
 #endif
 
@@ -83,14 +98,16 @@ void print(std::FILE *stream, const QString &text)
     if (::GetConsoleMode(handle, &mode)) {
         // A console shows every character written to it as UTF-16, whatever its code page.
         DWORD written = 0;
-        ::WriteConsoleW(handle, text.utf16(), DWORD(text.size()), &written, nullptr);
+        if (!::WriteConsoleW(handle, text.utf16(), DWORD(text.size()), &written, nullptr)
+            || written != DWORD(text.size()))
+            printFailed(stream, ::GetLastError());
         return;
     }
-    writeForConsole(handle, text);
+    if (!writeForConsole(handle, text))
+        printFailed(stream, ::GetLastError());
     return;
 #endif
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
+    StandardStreams::write(stream, text.toLocal8Bit());
 }
 
 } // namespace
@@ -168,7 +185,9 @@ QString CommandLine::helpText() const
         + endings
         + tr("  1  El puerto 1 no se pudo abrir al iniciar, o se perdió la comunicación con\n"
              "     el dispositivo.\n"
-             "  2  La línea de órdenes tiene una opción o un argumento que no conoce.\n");
+             "  2  La línea de órdenes tiene una opción o un argumento que no conoce.\n"
+             "  4  No se pudo escribir en la salida estándar o en la de errores (un disco\n"
+             "     lleno, una salida cerrada).\n");
 }
 
 QString CommandLine::versionText() const
