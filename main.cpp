@@ -13,7 +13,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(RECEPCION_VERSION));
     if (Query::asked(argc, argv))
         return Query::run(argc, argv);
-    // --help, --version and a bad option are answered before any display, window or port.
+    // --help, --version, a bad option and a missing display are answered before any window or
+    // port.
     if (const std::optional<int> status = CommandLine::answer(argc, argv))
         return StandardStreams::endStatus(*status);
     return StandardStreams::endStatus(runWindow(argc, argv));
