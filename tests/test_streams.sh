@@ -99,7 +99,8 @@ for closed in ">&-" "<&- >&- 2>&-"; do
         [[ $closed == *"2>&-"* ]] || redirections+=" 2>\"$work/closed.stderr\""
         RECEPCION_COM1=$work/closed run_with "$redirections" --consultar --veces 3
         exchanges_were "--consultar --veces 3 $closed" closed 3 "$WRITE_FAILED"
-        if [[ -e $work/closed.stderr ]] && ! grep -qF "$SAID (está cerrada)" "$work/closed.stderr"; then
+        if [[ -e $work/closed.stderr ]] &&
+            ! grep -qF "$SAID (está cerrada)" "$work/closed.stderr"; then
             fail "--consultar $closed: stderr does not say that standard output is closed:" \
                 "$(cat "$work/closed.stderr")"
         fi

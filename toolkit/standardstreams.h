@@ -74,6 +74,7 @@ inline QString failureText(const QString &why)
         + QLatin1Char('\n');
 }
 
+// The reason given when standard output was closed at start.
 inline QString closedText()
 {
     return QCoreApplication::translate("StandardStreams", "está cerrada");
