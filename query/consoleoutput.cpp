@@ -1,10 +1,27 @@
 #include "query/consoleoutput.h"
 
+#include "toolkit/standardstreams.h"
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
 
 namespace ConsoleOutput {
+
+#ifdef Q_OS_WIN
+namespace {
+
+// A write that did not go through is noted, and one to standard output said on standard error.
+void failed(std::FILE *stream, bool closed, DWORD code)
+{
+    const QString say =
+        StandardStreams::noteFailed(stream, closed, StandardStreams::systemText(code));
+    if (!say.isEmpty())
+        write(stderr, say);
+}
+
+} // namespace
+#endif
 
 void write(std::FILE *stream, const QString &text)
 {
@@ -21,22 +38,29 @@ void write(std::FILE *stream, const QString &text)
             ::SetStdHandle(which, handle);
         }
     }
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        // Nowhere to write to, as with a stream closed at start: standard output's lines are
+        // lost, while missing warnings on standard error are what whoever closed it asked for.
+        if (stream == stdout)
+            failed(stream, true, ERROR_INVALID_HANDLE);
         return;
+    }
     DWORD mode = 0;
     if (::GetConsoleMode(handle, &mode)) {
         DWORD written = 0;
-        ::WriteConsoleW(handle, reinterpret_cast<const wchar_t *>(text.utf16()),
-                        DWORD(text.size()), &written, nullptr);
+        if (!::WriteConsoleW(handle, reinterpret_cast<const wchar_t *>(text.utf16()),
+                             DWORD(text.size()), &written, nullptr)
+            || written != DWORD(text.size()))
+            failed(stream, false, ::GetLastError());
         return;
     }
     const QByteArray bytes = text.toUtf8();
     DWORD written = 0;
-    ::WriteFile(handle, bytes.constData(), DWORD(bytes.size()), &written, nullptr);
+    if (!::WriteFile(handle, bytes.constData(), DWORD(bytes.size()), &written, nullptr)
+        || written != DWORD(bytes.size()))
+        failed(stream, false, ::GetLastError());
 #else
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    StandardStreams::write(stream, text.toUtf8());
 #endif
 }
 

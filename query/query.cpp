@@ -4,9 +4,12 @@
 #include "query/querycommandline.h"
 #include "query/queryrun.h"
 #include "toolkit/endsignals.h"
+#include "toolkit/standardstreams.h"
 #include "toolkit/translations.h"
 
 #include <QCoreApplication>
+
+#include <csignal>
 
 namespace Query {
 
@@ -17,6 +20,12 @@ bool asked(int argc, char **argv)
 
 int run(int argc, char **argv)
 {
+#ifdef Q_OS_UNIX
+    // A reader that goes away (`| head -n 1`) must not kill the run with the port still open and
+    // its lock left behind: the write fails with EPIPE instead, and the run ends as after any
+    // failed write.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     // A core application only: no display, no window system and no GUI platform is loaded.
     QCoreApplication app(argc, argv);
     installSpanishTranslations(app);
@@ -24,7 +33,7 @@ int run(int argc, char **argv)
     switch (line.request()) {
     case QueryCommandLine::Request::Help:
         ConsoleOutput::write(stdout, line.helpText());
-        return 0;
+        return StandardStreams::endStatus(0);
     case QueryCommandLine::Request::Refuse:
         ConsoleOutput::write(stderr, line.refusal());
         return QueryCommandLine::kRefusedStatus;
@@ -40,7 +49,14 @@ int run(int argc, char **argv)
     QObject::connect(&query, &QueryRun::finished, &app,
                      [](int status) { QCoreApplication::exit(status); });
     QMetaObject::invokeMethod(&query, &QueryRun::start, Qt::QueuedConnection);
-    return QCoreApplication::exec();
+    const int status = QCoreApplication::exec();
+    // A standard output closed at start loses every line without ending the run, and 0, 3 or 4
+    // would then say that the replies were written.
+    if ((status == QueryRun::kAnswered || status == QueryRun::kUnanswered
+         || status == QueryRun::kCut)
+        && StandardStreams::failed())
+        return StandardStreams::kWriteFailedStatus;
+    return status;
 }
 
 } // namespace Query

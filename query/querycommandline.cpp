@@ -262,7 +262,11 @@ QString QueryCommandLine::helpText() const
               "   3  Alguna consulta no tuvo respuesta dentro de la espera; la salida de\n"
               "      errores dice cuál.\n"
               "   4  Alguna respuesta se cortó (por --duracion o por el búfer), y ninguna\n"
-              "      consulta se quedó sin respuesta; la salida de errores dice cuál.\n")
+              "      consulta se quedó sin respuesta; la salida de errores dice cuál.\n"
+              "   5  No se pudo escribir en la salida estándar o en la de errores (un disco\n"
+              "      lleno, un lector que se fue): la consulta termina ahí, con el puerto\n"
+              "      cerrado y liberado. Con la salida estándar cerrada (>&-) se hacen todas\n"
+              "      las consultas.\n")
                .arg(QCoreApplication::applicationName(), example)
         + endings;
 }

@@ -4,6 +4,7 @@
 #include "query/consoleoutput.h"
 #include "query/replyreport.h"
 #include "toolkit/renderings.h"
+#include "toolkit/standardstreams.h"
 #include "window/pendingreceives.h"
 
 #include <algorithm>
@@ -208,6 +209,12 @@ void QueryRun::exchangeDone()
 
 void QueryRun::afterExchange()
 {
+    // Output that could not be written (the reader went away, the disk is full) ends the run:
+    // nothing written after it could reach the reader whole.
+    if (StandardStreams::broken()) {
+        end(StandardStreams::kWriteFailedStatus);
+        return;
+    }
     if (m_exchange >= m_settings.times) {
         end(m_anyUnanswered ? kUnanswered : m_anyCut ? kCut : kAnswered);
         return;

@@ -5,6 +5,9 @@
 #      with no display at all, and with Qt's offscreen platform, where a window could be made.
 #   3. Qt's standard options still reach Qt, also with a value after '=': the program runs with
 #      them and opens its port.
+#   4. A window with no display for the platform Qt would pick: one Spanish sentence on stderr
+#      and status 1, before Qt loads its platform (which aborts with 134 and English advice);
+#      a platform that needs no display, named by -platform or QT_QPA_PLATFORM, still runs.
 # No display is used: --help, --version and a refusal must not need one.
 # Needs RECEPCION_PROGRAM, RECEPCION_SIMULATOR and RECEPCION_BUILD (ctest sets them).
 # The polled condition and the clean-up are called through a helper or a trap, which the
@@ -113,13 +116,61 @@ for refusal in "${refusals[@]}"; do
     done
 done
 
+# split_case CASE: the words of CASE into $assignments, the leading NAME=VALUE words for the
+# environment, and $options, the rest, for the program.
+split_case() {
+    local word
+    assignments=()
+    options=()
+    read -ra words <<<"$1"
+    for word in "${words[@]}"; do
+        if [[ ${#options[@]} == 0 && $word =~ ^[A-Z_]+= ]]; then
+            assignments+=("$word")
+        else
+            options+=("$word")
+        fi
+    done
+}
+
+# No display for the platform that Qt would pick: the last -platform, else QT_QPA_PLATFORM (a
+# list separated by ';' is tried in turn), else xcb, with Wayland first in a Wayland session.
+no_display=(
+    "|DISPLAY"
+    "QT_QPA_PLATFORM=xcb|DISPLAY"
+    "QT_QPA_PLATFORM=wayland|WAYLAND_DISPLAY"
+    "QT_QPA_PLATFORM=wayland;xcb|ni DISPLAY ni WAYLAND_DISPLAY"
+    "XDG_SESSION_TYPE=wayland|ni DISPLAY ni WAYLAND_DISPLAY"
+    "QT_QPA_PLATFORM=offscreen -platform xcb|DISPLAY"
+    "-platform offscreen --platform=xcb:nograb|DISPLAY"
+)
+for case in "${no_display[@]}"; do
+    split_case "${case%|*}"
+    named=${case#*|}
+    status=0
+    env "${assignments[@]}" timeout 20 "$program" "${options[@]}" >"$work/out" 2>"$work/err" \
+        </dev/null || status=$?
+    err=$(cat "$work/err")
+    lines=$(wc -l <"$work/err")
+    if [[ $status == 1 && ! -s $work/out && $lines == 1 && $err == *"$named"* &&
+        $err == *"no se encontró ninguna pantalla"* && $err == *"--consultar"* ]]; then
+        pass "'${case%|*}' without a display: status 1, $err"
+    else
+        fail "'${case%|*}' without a display: status $status (expected 1), $lines lines on" \
+            "stderr (expected one naming $named): $err"
+    fi
+done
+
 # Qt's own options reach Qt, with their values: the program runs on the offscreen platform,
 # opens its port, and ends on SIGTERM as ever. With no display, a platform that Qt did not
-# read would end the program at once (status 134).
+# read would end the program at once (status 134), and the program would refuse a window
+# that Qt was to show on X11 (status 1).
 qt_options=(
     "-platform offscreen -style fusion -reverse -qwindowtitle Banco"
     "--platform=offscreen -qwindowtitle=Banco"
     "-platform offscreen -title=Banco -name banco -visual 0x21 -icon i.png -nograb -dograb -testability"
+    "QT_QPA_PLATFORM=offscreen"
+    "QT_QPA_PLATFORM=xcb -platform offscreen"
+    "QT_QPA_PLATFORM=wayland;offscreen:nograb"
 )
 "$simulator" --link "$work/com1" --log "$work/com1.log" >"$work/sim.out" 2>"$work/sim.err" &
 started+=("$!")
@@ -128,22 +179,23 @@ if wait_for 10 test -L "$work/com1"; then
     port_held_or_ended() {
         [[ -n $(lock_files "$lock") ]] || ! is_running "$program_pid"
     }
-    for options in "${qt_options[@]}"; do
-        read -ra words <<<"$options"
-        RECEPCION_COM1=$work/com1 "$program" "${words[@]}" >"$work/qt.out" 2>"$work/qt.err" </dev/null &
+    for qt_case in "${qt_options[@]}"; do
+        split_case "$qt_case"
+        env "${assignments[@]}" RECEPCION_COM1="$work/com1" "$program" "${options[@]}" \
+            >"$work/qt.out" 2>"$work/qt.err" </dev/null &
         program_pid=$!
         started+=("$program_pid")
         if wait_for 20 port_held_or_ended && is_running "$program_pid"; then
             kill -TERM "$program_pid"
             if wait_exit 10 && [[ $status == 0 && -z $(lock_files "$lock") ]]; then
-                pass "with '$options' the program runs, holds its port, and ends on SIGTERM"
+                pass "with '$qt_case' the program runs, holds its port, and ends on SIGTERM"
             else
-                fail "with '$options': status '${status:-still running}', locks" \
+                fail "with '$qt_case': status '${status:-still running}', locks" \
                     "'$(lock_files "$lock")', stderr: $(cat "$work/qt.err")"
             fi
         else
             wait_exit 1
-            fail "with '$options' the program did not open its port (status ${status:-none}):" \
+            fail "with '$qt_case' the program did not open its port (status ${status:-none}):" \
                 "$(cat "$work/qt.err")"
         fi
     done

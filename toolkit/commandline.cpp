@@ -1,6 +1,9 @@
 #include "toolkit/commandline.h"
 
+#include "toolkit/standardstreams.h"
 #include "toolkit/translations.h"
+
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -44,7 +47,7 @@ const QtOption *qtOption(QByteArrayView name)
 // ANSI one (1252) that Qt's local 8-bit text uses: there "opción" would read "opci¾n". So the
 // text goes in the code page of the console the program was started from, with Windows' line
 // ends.
-void writeForConsole(HANDLE handle, QString text)
+bool writeForConsole(HANDLE handle, QString text)
 {
     UINT codePage = ::GetConsoleOutputCP();
     if (codePage == 0 && ::AttachConsole(ATTACH_PARENT_PROCESS)) {
@@ -57,11 +60,25 @@ void writeForConsole(HANDLE handle, QString text)
     const auto *wide = reinterpret_cast<const wchar_t *>(text.utf16());
     const int size = ::WideCharToMultiByte(codePage, 0, wide, int(text.size()), nullptr, 0, nullptr, nullptr);
     if (size <= 0)
-        return;
+        return true;
     QByteArray bytes(size, Qt::Uninitialized);
     ::WideCharToMultiByte(codePage, 0, wide, int(text.size()), bytes.data(), size, nullptr, nullptr);
     DWORD written = 0;
-    ::WriteFile(handle, bytes.constData(), DWORD(bytes.size()), &written, nullptr);
+    return ::WriteFile(handle, bytes.constData(), DWORD(bytes.size()), &written, nullptr)
+        && written == DWORD(bytes.size());
+}
+
+void print(std::FILE *stream, const QString &text);
+
+// A write that did not go through is noted for the end status; one to standard output is said on
+// standard error, when there is one.
+void printFailed(std::FILE *stream, DWORD code)
+{
+    const QString say =
+        StandardStreams::noteFailed(stream, false, StandardStreams::systemText(code));
+    const HANDLE errors = ::GetStdHandle(STD_ERROR_HANDLE);
+    if (!say.isEmpty() && errors != nullptr && errors != INVALID_HANDLE_VALUE)
+        print(stderr, say);
 }
 #endif
 
@@ -83,14 +100,16 @@ void print(std::FILE *stream, const QString &text)
     if (::GetConsoleMode(handle, &mode)) {
         // A console shows every character written to it as UTF-16, whatever its code page.
         DWORD written = 0;
-        ::WriteConsoleW(handle, text.utf16(), DWORD(text.size()), &written, nullptr);
+        if (!::WriteConsoleW(handle, text.utf16(), DWORD(text.size()), &written, nullptr)
+            || written != DWORD(text.size()))
+            printFailed(stream, ::GetLastError());
         return;
     }
-    writeForConsole(handle, text);
+    if (!writeForConsole(handle, text))
+        printFailed(stream, ::GetLastError());
     return;
 #endif
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
+    StandardStreams::write(stream, text.toLocal8Bit());
 }
 
 } // namespace
@@ -166,9 +185,11 @@ QString CommandLine::helpText() const
              "Estado de salida:\n")
               .arg(example)
         + endings
-        + tr("  1  El puerto 1 no se pudo abrir al iniciar, o se perdió la comunicación con\n"
-             "     el dispositivo.\n"
-             "  2  La línea de órdenes tiene una opción o un argumento que no conoce.\n");
+        + tr("  1  El puerto 1 no se pudo abrir al iniciar, se perdió la comunicación con\n"
+             "     el dispositivo, o no hay pantalla en la que mostrar la ventana.\n"
+             "  2  La línea de órdenes tiene una opción o un argumento que no conoce.\n"
+             "  5  No se pudo escribir en la salida estándar o en la de errores (un disco\n"
+             "     lleno, una salida cerrada).\n");
 }
 
 QString CommandLine::versionText() const
@@ -219,13 +240,80 @@ QStringList QtCommandLine::arguments() const
     return arguments;
 }
 
+QStringList QtCommandLine::missingDisplay() const
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    QByteArray platforms;
+    bool displayOption = false;
+    for (std::size_t i = 1; i < m_words.size(); ++i) {
+        const QByteArrayView word(m_words[i]);
+        const QByteArrayView name = word.startsWith("--") ? word.sliced(2)
+            : word.startsWith('-')                        ? word.sliced(1)
+                                                          : QByteArrayView();
+        const QtOption *option = qtOption(name);
+        if (!option || !option->takesValue || i + 1 >= m_words.size())
+            continue;
+        ++i;
+        // Qt takes the last one given.
+        if (name == "platform")
+            platforms = m_words[i];
+        else if (name == "display")
+            displayOption = true;
+    }
+    if (platforms.isEmpty())
+        platforms = qgetenv("QT_QPA_PLATFORM");
+    if (platforms.isEmpty())
+        platforms = qgetenv("XDG_SESSION_TYPE") == "wayland" ? "wayland;xcb" : "xcb";
+
+    const bool x11 = displayOption || !qEnvironmentVariableIsEmpty("DISPLAY");
+    // Without WAYLAND_DISPLAY, a Wayland client tries the compositor's usual socket.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_SOCKET")
+        || (!runtime.isEmpty() && QFileInfo::exists(runtime + QLatin1String("/wayland-0")));
+    QStringList missing;
+    // Qt tries each of a list separated by ';'; a name may carry options after ':'.
+    for (const QByteArray &entry : platforms.split(';')) {
+        const QByteArray name = entry.split(':').constFirst().trimmed().toLower();
+        if (name == "xcb" && !x11) {
+            if (!missing.contains(QLatin1String("DISPLAY")))
+                missing.append(QStringLiteral("DISPLAY"));
+        } else if (name.startsWith("wayland") && !wayland) {
+            if (!missing.contains(QLatin1String("WAYLAND_DISPLAY")))
+                missing.append(QStringLiteral("WAYLAND_DISPLAY"));
+        } else if (!name.isEmpty()) {
+            return {};
+        }
+    }
+    return missing;
+#else
+    return {};
+#endif
+}
+
+QString CommandLine::noDisplay(const QStringList &missing)
+{
+    const QString why = missing.size() == 1
+        ? tr("la variable %1 no está definida").arg(missing.constFirst())
+        : tr("ni DISPLAY ni WAYLAND_DISPLAY están definidas");
+    return tr("Error: no se encontró ninguna pantalla en la que mostrar la ventana (%1). La "
+              "consulta sin ventana, «%2 --consultar», no necesita pantalla.")
+               .arg(why, QCoreApplication::applicationName())
+        + QLatin1Char('\n');
+}
+
 std::optional<int> CommandLine::answer(int &argc, char **argv)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    if (CommandLine(arguments).request() == Request::Run)
-        return std::nullopt;
+    if (CommandLine(arguments).request() == Request::Run) {
+        const QStringList missing = QtCommandLine(argc, argv).missingDisplay();
+        if (missing.isEmpty())
+            return std::nullopt;
+        print(stderr, noDisplay(missing));
+        return kNoDisplayStatus;
+    }
 
     // No display is needed to answer, so no GUI application is made for it.
     QCoreApplication core(argc, argv);

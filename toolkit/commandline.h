@@ -20,6 +20,9 @@ public:
 
     // The exit status for a command line the program does not understand.
     static constexpr int kRefusedStatus = 2;
+    // The exit status for a window with no display to show it on, as for a port that cannot be
+    // opened at start: the program could not start.
+    static constexpr int kNoDisplayStatus = 1;
 
     // The arguments as the program got them, the program's own name first.
     explicit CommandLine(const QStringList &arguments);
@@ -33,10 +36,15 @@ public:
     QString versionText() const;
     // One line for a bad command line: what is wrong, and where to look.
     QString refusal() const;
+    // What is said when the window has no display; missing names the variables that would name
+    // one (QtCommandLine::missingDisplay).
+    static QString noDisplay(const QStringList &missing);
 
     // Answers --help, --version and a bad command line on standard output or standard error and
     // gives the exit status; gives nothing when the program is to run. The texts come from a
-    // Qt core application made only for the answer, with Qt's Spanish catalogues installed.
+    // Qt core application made only for the answer, with Qt's Spanish catalogues installed. A
+    // window that Qt's platform could not show for want of a display is refused here too, before
+    // Qt loads the platform and ends the program itself, in English.
     static std::optional<int> answer(int &argc, char **argv);
 
 private:
@@ -59,6 +67,13 @@ public:
     char **argv() { return m_pointers.data(); }
 
     QStringList arguments() const;
+
+    // When every platform Qt would try for the window (the last -platform, or QT_QPA_PLATFORM,
+    // or its default, xcb, with Wayland first in a Wayland session) needs a display and none is
+    // there: the variables that would name one, DISPLAY for X11 and WAYLAND_DISPLAY for Wayland.
+    // Empty when a display is there, when a platform needs none (offscreen, vnc, eglfs, ...) or
+    // is unknown here, and on Windows, which has no such check.
+    QStringList missingDisplay() const;
 
 private:
     std::vector<QByteArray> m_words;

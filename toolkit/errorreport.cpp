@@ -1,9 +1,9 @@
 #include "toolkit/errorreport.h"
 
+#include "toolkit/standardstreams.h"
+
 #include <QCoreApplication>
 #include <QMessageBox>
-
-#include <cstdio>
 
 namespace {
 
@@ -14,9 +14,9 @@ QString title()
 
 void toStandardError(const QString &severity, const QString &message)
 {
-    const QByteArray text = (severity + QLatin1String(": ") + message + QLatin1Char('\n')).toLocal8Bit();
-    std::fputs(text.constData(), stderr);
-    std::fflush(stderr);
+    // Checked: a copy that could not be written makes the end status say so (StandardStreams).
+    const QString text = severity + QLatin1String(": ") + message + QLatin1Char('\n');
+    StandardStreams::write(stderr, text.toLocal8Bit());
 }
 
 } // namespace
