@@ -331,12 +331,14 @@ bool SerialLink::settledHere(QSerialPort *source, QSerialPort::SerialPortError e
         source->setReadBufferSize(source->readBufferSize());
         return true;
     };
+    // A hung-up line reports whatever errno held last, a stale EAGAIN among them: the line's own
+    // state comes first.
+    if (LineEnd::of(*source, m_id.device) != LineEnd::Kind::Failed)
+        return false;
     if (cause == qt_error_string(EAGAIN))
         return goOn();
-    if (LineEnd::of(*source, m_id.device) != LineEnd::Kind::Failed
-        || error == QSerialPort::WriteError) {
+    if (error == QSerialPort::WriteError)
         return false;
-    }
     // Qt reports a read that brought no bytes with whatever errno held before (another reader
     // took them: root is not kept out by the exclusive mode), and a failed read or write alike
     // as a resource error. A read of our own tells which it was.
