@@ -31,7 +31,7 @@ QComboBox *listOf(const QStringList &entries, QWidget *parent)
 } // namespace
 
 PortOptionsPanel::PortOptionsPanel(QWidget *parent)
-    : QGroupBox(tr("Opciones de Puerto"), parent)
+    : WholeFrame(tr("Opciones de Puerto"), parent)
     , m_lister(new DeviceLister(this))
 {
     setObjectName(QStringLiteral("Frame2"));
@@ -64,7 +64,7 @@ PortOptionsPanel::PortOptionsPanel(QWidget *parent)
 
 void PortOptionsPanel::paintEvent(QPaintEvent *event)
 {
-    QGroupBox::paintEvent(event);
+    WholeFrame::paintEvent(event);
     // The first frame does not need the devices, and a listing's thread running beside the start
     // slowed it by several per cent; it begins once the frame this paint belongs to is done.
     if (!std::exchange(m_drawn, true))

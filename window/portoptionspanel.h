@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QGroupBox>
+#include "toolkit/wholeframe.h"
 
 #include <array>
 
@@ -10,7 +10,7 @@ class QComboBox;
 
 // The "Opciones de Puerto" panel: five editable lists naming a port, a speed, a parity, data bits
 // and stop bits. It only shows and collects choices; applying them is someone else's job.
-class PortOptionsPanel : public QGroupBox
+class PortOptionsPanel : public WholeFrame
 {
     Q_OBJECT
 
