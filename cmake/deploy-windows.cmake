@@ -5,6 +5,9 @@
 # Every Qt file is named through Qt's own imported targets, laid out as Qt's deployment tool
 # does: the modules beside the program, the platform plugin in platforms\, the style in styles\.
 
+# The console companion beside the windowed program (see CMakeLists.txt).
+install(TARGETS recepcion-serial-console RUNTIME DESTINATION .)
+
 set(qt_modules Core Gui Widgets SerialPort)
 foreach(module ${qt_modules})
     install(FILES $<TARGET_FILE:Qt6::${module}> DESTINATION .)

@@ -180,7 +180,7 @@ unpacked_folder() {
     local expected got
     expected=$(printf '%s\n' GPL-3.0.txt LGPL-3.0.txt LICENSE.txt Qt.txt Qt6Core.dll Qt6Gui.dll \
         Qt6SerialPort.dll Qt6Widgets.dll libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll \
-        platforms/qwindows.dll recepcion-serial.exe styles/qwindowsvistastyle.dll \
+        platforms/qwindows.dll recepcion-serial.com recepcion-serial.exe styles/qwindowsvistastyle.dll \
         translations/qtbase_es.qm translations/qtserialport_es.qm | sort)
     got=$(cd "$work/unpacked/$FOLDER" 2>/dev/null && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
     if [[ $got == "$(LC_ALL=C sort <<<"$expected")" ]]; then
@@ -221,23 +221,100 @@ program_resources() {
     fi
 }
 
-# --help piped or redirected, as from a command prompt: the console shows it in its OEM code page
-# (850 in Spain; the same letters in Wine's 437), with Windows' line ends.
+# pe_subsystem FILE: the subsystem in FILE's PE header, 2 for a windowed program, 3 for a console one.
+pe_subsystem() {
+    local header
+    header=$(od -An -t u4 -j 60 -N 4 "$1" 2>/dev/null | tr -d ' ') || return 1
+    od -An -t u2 -j $((header + 92)) -N 2 "$1" 2>/dev/null | tr -d ' '
+}
+
+# crlf_lines FILE: every line of FILE ends in CR LF.
+crlf_lines() {
+    [[ -s $1 && $(grep -c $'\r$' "$1") == "$(wc -l <"$1")" ]]
+}
+
+# Redirected, the windowed program writes as the query mode does: UTF-8 with Windows' line ends.
 help_redirected() {
-    local what="--help redirected" exe=$work/unpacked/$FOLDER/recepcion-serial.exe status=0
+    local what="recepcion-serial.exe redirected" exe=$work/unpacked/$FOLDER/recepcion-serial.exe status=0
     wine "$exe" --help >"$work/help.out" 2>"$work/help.err" </dev/null || status=$?
-    local text
-    text=$(iconv -f CP850 -t UTF-8 "$work/help.out" 2>/dev/null)
-    if [[ $status == 0 && $text == *"por una línea serie"* && $text == *"Recibir envía"* ]]; then
-        pass "$what: status 0, the accents in the console's code page"
+    if [[ $status == 0 ]] && iconv -f UTF-8 -t UTF-8 "$work/help.out" >/dev/null 2>&1 \
+        && grep -q 'por una línea serie' "$work/help.out" && crlf_lines "$work/help.out"; then
+        pass "$what: --help with status 0, in UTF-8 with CR LF"
     else
-        fail "$what: status $status, text as the console shows it: $(head -c 300 <<<"$text")"
+        fail "$what: --help with status $status: $(head -c 300 "$work/help.out" | od -c | head -3)"
     fi
-    if [[ $(grep -c $'\r$' "$work/help.out") == "$(wc -l <"$work/help.out")" ]]; then
-        pass "$what: every line ends in CR LF"
+    status=0
+    wine "$exe" --bogus >"$work/bogus.out" 2>"$work/bogus.err" </dev/null || status=$?
+    local err
+    err=$(grep -v -e '^[0-9a-f]*:fixme:' -e '^wine: ' "$work/bogus.err")
+    if [[ $status == 2 && $err == *"Opción desconocida «bogus»"* ]]; then
+        pass "$what: a bad option refused in UTF-8, status 2"
     else
-        fail "$what: lines without CR LF: $(grep -vc $'\r$' "$work/help.out")"
+        fail "$what: a bad option gave status $status and: $(od -c <<<"$err" | head -3)"
     fi
+}
+
+# The console companion, run as a prompt runs a bare "recepcion-serial": .COM comes first in
+# PATHEXT. Through cmd /c even a windowed program is waited for, so that the companion is what
+# ran shows in its PE header and in the window's start, which returns at once.
+companion_at_a_prompt() {
+    local what="recepcion-serial at a prompt" folder=$work/unpacked/$FOLDER status
+    if [[ $(pe_subsystem "$folder/recepcion-serial.com") == 3 && $(pe_subsystem "$folder/recepcion-serial.exe") == 2 ]]; then
+        pass "$what: the ZIP has recepcion-serial.com, a console program, beside the windowed .exe"
+    else
+        fail "$what: subsystems .com $(pe_subsystem "$folder/recepcion-serial.com"), .exe $(pe_subsystem "$folder/recepcion-serial.exe"); expected 3 and 2"
+    fi
+    prompt_run() {
+        (cd "$folder" && env -u DISPLAY -u RECEPCION_COM1 XDG_RUNTIME_DIR="$work/runtime" timeout 120 \
+            wine cmd /c "$1 & echo status=%ERRORLEVEL%" </dev/null 2>/dev/null | tr -d '\r' | sed -n 's/^status=//p')
+    }
+    mkdir -p -m 700 "$work/runtime"
+    status=$(prompt_run 'recepcion-serial --help > prompt-help.txt')
+    if [[ $status == 0 ]] && grep -q 'Consulta sin ventana, para scripts' "$folder/prompt-help.txt" \
+        && iconv -f UTF-8 -t UTF-8 "$folder/prompt-help.txt" >/dev/null 2>&1 && grep -q 'línea serie' "$folder/prompt-help.txt"; then
+        pass "$what: --help in UTF-8, %ERRORLEVEL% 0"
+    else
+        fail "$what: --help gave %ERRORLEVEL% '$status' and: $(head -c 200 "$folder/prompt-help.txt" 2>&1)"
+    fi
+    status=$(prompt_run 'recepcion-serial --consultar --velocidad rápida 2> prompt-refused.txt')
+    if [[ $status == 2 ]] && grep -q '«rápida» no es una velocidad' "$folder/prompt-refused.txt"; then
+        pass "$what: --consultar with a bad speed refused in UTF-8, %ERRORLEVEL% 2"
+    else
+        fail "$what: --consultar gave %ERRORLEVEL% '$status' and: $(cat "$folder/prompt-refused.txt" 2>&1)"
+    fi
+    start_simulator com1-prompt --silent || return
+    map_com 1 "$work/com1-prompt" || { fail "$what: could not map COM1"; return; }
+    status=$(prompt_run 'recepcion-serial --consultar --espera 500 > prompt-query.txt 2>&1')
+    if [[ $status == 3 ]] && grep -q 'La consulta 1 de 1 no tuvo respuesta' "$folder/prompt-query.txt" \
+        && received_is "$work/com1-prompt.log" "FE 18"; then
+        pass "$what: --consultar on a silent COM1 sent FE 18 and waited, %ERRORLEVEL% 3"
+    else
+        fail "$what: --consultar gave %ERRORLEVEL% '$status', line '$(received "$work/com1-prompt.log")': $(cat "$folder/prompt-query.txt" 2>&1)"
+    fi
+    # Without an option of its own the companion starts the window and returns at once.
+    stop "$simulator_pid"
+    start_simulator com1-prompt-window --silent || return
+    map_com 1 "$work/com1-prompt-window" || { fail "$what: could not map COM1"; return; }
+    program_pid=
+    (cd "$folder" && DISPLAY=$display env -u RECEPCION_COM1 timeout 120 wine cmd /c \
+        'recepcion-serial & echo status=%ERRORLEVEL%' </dev/null >"$work/prompt-window.out" 2>/dev/null) &
+    local prompt=$!
+    started+=("$prompt")
+    # The prompt's status while the window is on screen: cmd did not wait for the window.
+    window_while_prompt_ended() {
+        grep -q 'status=0' "$work/prompt-window.out" \
+            && [[ -n $(DISPLAY=$display xdotool search --all --onlyvisible --name "$WINDOW_NAME" 2>/dev/null) ]]
+    }
+    if wait_for 60 window_while_prompt_ended; then
+        pass "$what: without options the window starts and the prompt goes on at once, %ERRORLEVEL% 0"
+        window=$(DISPLAY=$display xdotool search --all --onlyvisible --name "$WINDOW_NAME" 2>/dev/null | head -1)
+        click "$SALIR_X" "$SALIR_Y"
+        check_nothing_left "$what, Salir"
+    else
+        fail "$what: without options, the prompt said '$(tr -d '\r' <"$work/prompt-window.out")' with the window $(DISPLAY=$display xdotool search --all --onlyvisible --name "$WINDOW_NAME" 2>/dev/null | xargs)"
+    fi
+    stop "$prompt"
+    stop "$simulator_pid"
 }
 
 zip_copy_on_com1() {
@@ -245,6 +322,7 @@ zip_copy_on_com1() {
     unpacked_folder || return
     program_resources
     help_redirected
+    companion_at_a_prompt
     start_simulator com1 --silent || return
     map_com 1 "$work/com1" || { fail "$what: could not map COM1"; return; }
     start_windows_program zip "$work/unpacked/$FOLDER/recepcion-serial.exe"
@@ -490,6 +568,11 @@ installer() {
     else
         fail "$what: /S ended with $install_status; Program Files holds: $(ls "$program_files")"
         return
+    fi
+    if [[ $(pe_subsystem "$program_files/$INSTALL_DIR/recepcion-serial.com") == 3 ]]; then
+        pass "$what: recepcion-serial.com, a console program, beside the installed .exe"
+    else
+        fail "$what: the installed recepcion-serial.com is no console program (subsystem '$(pe_subsystem "$program_files/$INSTALL_DIR/recepcion-serial.com")')"
     fi
     if [[ -f "$menu/$INSTALL_DIR.lnk" ]]; then
         pass "$what: the Start menu of every user has '$INSTALL_DIR'"
