@@ -264,9 +264,14 @@ companion_at_a_prompt() {
     else
         fail "$what: subsystems .com $(pe_subsystem "$folder/recepcion-serial.com"), .exe $(pe_subsystem "$folder/recepcion-serial.exe"); expected 3 and 2"
     fi
+    # A batch file of two lines, as typed at a prompt: cmd expands %ERRORLEVEL% when it reads a
+    # line, so on the command's own line it would still hold the status from before (so does
+    # Wine 10's cmd; Wine 8's expanded it later). Wine 8's cmd finds a batch file by its full
+    # path only.
     prompt_run() {
+        printf '@echo off\r\n%s\r\necho status=%%ERRORLEVEL%%\r\n' "$1" >"$folder/prompt.bat"
         (cd "$folder" && env -u DISPLAY -u RECEPCION_COM1 XDG_RUNTIME_DIR="$work/runtime" timeout 120 \
-            wine cmd /c "$1 & echo status=%ERRORLEVEL%" </dev/null 2>/dev/null | tr -d '\r' | sed -n 's/^status=//p')
+            wine cmd /c "$(windows_path "$folder/prompt.bat")" </dev/null 2>/dev/null | tr -d '\r' | sed -n 's/^status=//p')
     }
     mkdir -p -m 700 "$work/runtime"
     status=$(prompt_run 'recepcion-serial --help > prompt-help.txt')
@@ -276,8 +281,8 @@ companion_at_a_prompt() {
     else
         fail "$what: --help gave %ERRORLEVEL% '$status' and: $(head -c 200 "$folder/prompt-help.txt" 2>&1)"
     fi
-    status=$(prompt_run 'recepcion-serial --consultar --velocidad rápida 2> prompt-refused.txt')
-    if [[ $status == 2 ]] && grep -q '«rápida» no es una velocidad' "$folder/prompt-refused.txt"; then
+    status=$(prompt_run 'recepcion-serial --consultar --velocidad veloz 2> prompt-refused.txt')
+    if [[ $status == 2 ]] && grep -q '«veloz» no es una velocidad' "$folder/prompt-refused.txt"; then
         pass "$what: --consultar with a bad speed refused in UTF-8, %ERRORLEVEL% 2"
     else
         fail "$what: --consultar gave %ERRORLEVEL% '$status' and: $(cat "$folder/prompt-refused.txt" 2>&1)"
@@ -296,8 +301,9 @@ companion_at_a_prompt() {
     start_simulator com1-prompt-window --silent || return
     map_com 1 "$work/com1-prompt-window" || { fail "$what: could not map COM1"; return; }
     program_pid=
-    (cd "$folder" && DISPLAY=$display env -u RECEPCION_COM1 timeout 120 wine cmd /c \
-        'recepcion-serial & echo status=%ERRORLEVEL%' </dev/null >"$work/prompt-window.out" 2>/dev/null) &
+    printf '@echo off\r\nrecepcion-serial\r\necho status=%%ERRORLEVEL%%\r\n' >"$folder/prompt.bat"
+    (cd "$folder" && DISPLAY=$display env -u RECEPCION_COM1 timeout 120 wine cmd /c "$(windows_path "$folder/prompt.bat")" \
+        </dev/null >"$work/prompt-window.out" 2>/dev/null) &
     local prompt=$!
     started+=("$prompt")
     # The prompt's status while the window is on screen: cmd did not wait for the window.
@@ -500,6 +506,38 @@ missing_com1() {
     check_nothing_left "$what"
 }
 
+# Wine's virtual desktop activates windows as a Windows desktop does (on a bare X server no
+# window is ever active): a value typed into a list and not applied, then one click on Salir,
+# ends the program at once and applies nothing, with no message in between.
+salir_on_a_desktop() {
+    local what="Salir on a desktop"
+    start_simulator desktop --silent || return
+    map_com 1 "$work/desktop" || { fail "$what: could not map COM1"; return; }
+    DISPLAY=$display env -u RECEPCION_COM1 wine explorer /desktop=escritorio,800x600 \
+        "$work/unpacked/$FOLDER/recepcion-serial.exe" >"$work/desktop.out" 2>"$work/desktop.err" </dev/null &
+    program_pid=$!
+    started+=("$program_pid")
+    if ! find_titled 60; then
+        fail "$what: no window within 60 s: $(cat "$work/desktop.err")"
+        return
+    fi
+    # On the desktop the window has Wine's frame: its border and title bar come before the
+    # places inside the window.
+    local size width height border title
+    size=$(DISPLAY=$display xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
+    width=${size%x*} height=${size#*x}
+    border=$(((width - 428) / 2))
+    title=$((height - 224 - border))
+    DISPLAY=$display xdotool mousemove --window "$window" $((COMBO_X + border)) $((VELOCIDAD_Y + title)) \
+        click 1 key ctrl+a type abc
+    DISPLAY=$display xdotool mousemove --window "$window" $((SALIR_X + border)) $((SALIR_Y + title)) click 1
+    if wait_for 15 no_program_left; then
+        pass "$what: with 'abc' typed into Velocidad, one click on Salir ended the program, no message shown"
+    else
+        fail "$what: the program was still there 15 s after one click on Salir"
+    fi
+}
+
 # query_run NAME ARGS...: the ZIP copy's query mode with no display, output in $work/NAME.*;
 # sets $status.
 # On Windows closing a port cancels a write still in progress: Enviar's byte, held by a device
@@ -574,10 +612,32 @@ installer() {
     else
         fail "$what: the installed recepcion-serial.com is no console program (subsystem '$(pe_subsystem "$program_files/$INSTALL_DIR/recepcion-serial.com")')"
     fi
-    if [[ -f "$menu/$INSTALL_DIR.lnk" ]]; then
-        pass "$what: the Start menu of every user has '$INSTALL_DIR'"
+    local entries
+    entries=$(cd "$menu" 2>/dev/null && ls | LC_ALL=C sort | tr '\n' ';')
+    if [[ $entries == "Desinstalar $INSTALL_DIR.lnk;$INSTALL_DIR.lnk;" ]]; then
+        pass "$what: the Start menu of every user has '$INSTALL_DIR' and 'Desinstalar $INSTALL_DIR', nothing in English"
     else
-        fail "$what: no '$INSTALL_DIR.lnk' in the common Start menu; there: $(ls "$menu" 2>&1)"
+        fail "$what: the common Start menu's folder holds '$entries'"
+    fi
+    local field missing=()
+    for field in "ProductName" "Recepción Serial" "FileDescription" "Instalador de Recepción Serial" \
+        "FileVersion" "1.0.0" "LegalCopyright"; do
+        has_utf16 "$packages.exe" "$field" || missing+=("'$field'")
+    done
+    if ((${#missing[@]} == 0)); then
+        pass "$what: the installer has a version resource with its name, version 1.0.0 and copyright"
+    else
+        fail "$what: the installer's version resource lacks ${missing[*]}"
+    fi
+    # Over the installed copy, the installer first uninstalls it (silently, without asking).
+    wine "$packages.exe" /S >"$work/reinstall.out" 2>&1
+    install_status=$?
+    wineserver -w
+    if [[ $install_status == 0 && -f "$program_files/$INSTALL_DIR/recepcion-serial.exe" \
+        && -f "$program_files/$INSTALL_DIR/Uninstall.exe" && -f "$menu/$INSTALL_DIR.lnk" ]]; then
+        pass "$what: installing again over the installed copy replaces it"
+    else
+        fail "$what: installing again ended with $install_status; the folder holds: $(ls "$program_files/$INSTALL_DIR" 2>&1 | xargs)"
     fi
     local entry
     entry=$(wine reg query "$UNINSTALL_KEY" 2>/dev/null | tr -d '\r')
@@ -645,7 +705,7 @@ scenarios=(zip_copy_on_com1)
 [[ $(wine_version) != 10 ]] \
     || scenarios+=(worked_example every_byte in_pieces two_presses options_reach_the_line device_goes_away
         last_byte_at_close)
-scenarios+=(missing_com1 installer query_mode)
+scenarios+=(missing_com1 salir_on_a_desktop installer query_mode)
 echo "Wine: $(wine --version 2>/dev/null)"
 for scenario in "${scenarios[@]}"; do
     program_pid=
