@@ -33,6 +33,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Row
@@ -48,4 +49,6 @@ private:
     std::array<Row, 5> m_rows;
     DeviceLister *m_lister;
     bool m_drawn = false;
+    // Whether a list's field lost the focus last because its window went to the background.
+    bool m_windowLeft = false;
 };

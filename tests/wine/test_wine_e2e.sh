@@ -507,8 +507,9 @@ missing_com1() {
 }
 
 # Wine's virtual desktop activates windows as a Windows desktop does (on a bare X server no
-# window is ever active): a value typed into a list and not applied, then one click on Salir,
-# ends the program at once and applies nothing, with no message in between.
+# window is ever active): a value typed into a list and not applied, a click on the desktop
+# beside the window, which takes the focus from the window, and then one click on Salir end the
+# program at once and apply nothing, with no message in between.
 salir_on_a_desktop() {
     local what="Salir on a desktop"
     start_simulator desktop --silent || return
@@ -530,9 +531,10 @@ salir_on_a_desktop() {
     title=$((height - 224 - border))
     DISPLAY=$display xdotool mousemove --window "$window" $((COMBO_X + border)) $((VELOCIDAD_Y + title)) \
         click 1 key ctrl+a type abc
+    DISPLAY=$display xdotool mousemove 40 40 click 1
     DISPLAY=$display xdotool mousemove --window "$window" $((SALIR_X + border)) $((SALIR_Y + title)) click 1
     if wait_for 15 no_program_left; then
-        pass "$what: with 'abc' typed into Velocidad, one click on Salir ended the program, no message shown"
+        pass "$what: with 'abc' typed into Velocidad and a click beside the window, one click on Salir ended the program, no message shown"
     else
         fail "$what: the program was still there 15 s after one click on Salir"
     fi
