@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # The Windows packages as a Windows user gets them, run under Wine on Xvfb (no window manager):
-#   1. The ZIP unpacked into an empty folder holds the program and what it needs, nothing more.
+#   1. The ZIP unpacked into an empty folder holds the program, its console companion
+#      recepcion-serial.com and what they need, nothing more. Redirected, the program writes in
+#      UTF-8; through cmd, a bare "recepcion-serial" runs the companion, which answers --help and
+#      the query mode with their status and starts the window without waiting for it.
 #      That copy, with COM1 on the device simulator's pseudo-terminal, shows its window; Recibir
 #      puts FE 18 on the line; a character typed into the send box and Enviar put its byte on
 #      the line; Salir ends it with status 0 and leaves no process behind.
 #   2. COM1 on a path that does not exist: the Spanish message names Com 1 and COM1, and after
 #      Aceptar the program ends with status 1.
-#   3. The installer, run silently, installs for every user with a Start menu entry and an entry
-#      among the installed programs; the installed copy starts and ends; the silent uninstaller
-#      leaves nothing behind.
+#   3. In Wine's virtual desktop, a value typed into a list, a click beside the window and one
+#      click on Salir end the program. The installer, run silently, installs for every user
+#      with Spanish Start menu entries and an entry among the installed programs, carries a
+#      version resource, and installs again over its copy; the installed copy starts and ends;
+#      the silent uninstaller leaves nothing behind.
 #   4. The query mode of the ZIP copy, with no display at all: a bad value is refused in one
 #      UTF-8 line with status 2; on a silent COM1 the request goes out and the wait for the reply
 #      ends with status 3.
