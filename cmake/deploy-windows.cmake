@@ -5,6 +5,9 @@
 # Every Qt file is named through Qt's own imported targets, laid out as Qt's deployment tool
 # does: the modules beside the program, the platform plugin in platforms\, the style in styles\.
 
+# The console companion beside the windowed program (see CMakeLists.txt).
+install(TARGETS recepcion-serial-console RUNTIME DESTINATION .)
+
 set(qt_modules Core Gui Widgets SerialPort)
 foreach(module ${qt_modules})
     install(FILES $<TARGET_FILE:Qt6::${module}> DESTINATION .)
@@ -80,7 +83,9 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME recepcion-serial.exe)
 set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/resources/recepcion-serial.ico)
 set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/resources/recepcion-serial.ico)
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
-set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# The installer's script is the project's own (packaging/windows/NSIS.template.in), in Spanish
+# throughout; CPack takes a template of that name from the module path before its own.
+list(PREPEND CMAKE_MODULE_PATH ${PROJECT_SOURCE_DIR}/packaging/windows)
 # The program is 64-bit, and so must the installer be: a 32-bit one would write the uninstall
 # entry and the folder where a 32-bit program is looked for. CPack puts this line verbatim near
 # the top of its script.

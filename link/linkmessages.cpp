@@ -87,7 +87,9 @@ QString refusalReason(const SettingRefusal &refusal)
     case SettingRefusal::Kind::System:
         break;
     case SettingRefusal::Kind::NotKept:
-        return tr(": el sistema dio el cambio por hecho, pero el puerto sigue con %1")
+        // What the line kept is a list of phrases ("9600 bit/s", "sin paridad") that no one
+        // preposition fits, so it follows a colon.
+        return tr(" (el sistema dio el cambio por hecho, pero el puerto quedó así: %1)")
             .arg(refusal.detail);
     case SettingRefusal::Kind::Driver:
         return tr(": %1").arg(refusal.detail);
@@ -104,9 +106,61 @@ QString deviceExample()
     return exampleDevice();
 }
 
+QString speedSetting(qint32 bitsPerSecond)
+{
+    return tr("la velocidad de %1 bit/s").arg(bitsPerSecond);
+}
+
+QString dataBitsSetting(QSerialPort::DataBits bits)
+{
+    return tr("%1 bits de datos").arg(int(bits));
+}
+
+QString paritySetting(QSerialPort::Parity parity)
+{
+    switch (parity) {
+    case QSerialPort::EvenParity:
+        return tr("la paridad par");
+    case QSerialPort::OddParity:
+        return tr("la paridad impar");
+    case QSerialPort::SpaceParity:
+        return tr("la paridad espacio");
+    case QSerialPort::MarkParity:
+        return tr("la paridad marca");
+    case QSerialPort::NoParity:
+        break;
+    }
+    return tr("trabajar sin paridad");
+}
+
 QString stopBitsSetting(QSerialPort::StopBits bits)
 {
     return bits == QSerialPort::OneStop ? tr("1 bit de parada") : tr("2 bits de parada");
+}
+
+QString lineSettings(const LinkSettings &line)
+{
+    QString parity;
+    switch (line.parity) {
+    case QSerialPort::EvenParity:
+        parity = tr("paridad par");
+        break;
+    case QSerialPort::OddParity:
+        parity = tr("paridad impar");
+        break;
+    case QSerialPort::SpaceParity:
+        parity = tr("paridad espacio");
+        break;
+    case QSerialPort::MarkParity:
+        parity = tr("paridad marca");
+        break;
+    case QSerialPort::NoParity:
+        parity = tr("sin paridad");
+        break;
+    }
+    return tr("la configuración de %1 bit/s, %2, %3 y %4")
+        .arg(QString::number(line.baudRate), dataBitsSetting(line.dataBits), parity,
+             stopBitsSetting(line.stopBits));
 }
 
 QString openFailed(const PortId &port, QSerialPort::SerialPortError error, const QString &cause)
@@ -286,7 +340,7 @@ QString settingRefused(const PortId &port, const QString &setting, const Setting
                               .arg(portLabel(port), setting, refusalReason(refusal));
     if (!refusal.stuckAt.isEmpty()) {
         return first + QLatin1Char('\n')
-            + tr("Tampoco pudo volver a la configuración anterior: el puerto funciona con %1. "
+            + tr("Tampoco pudo volver a la configuración anterior (el puerto quedó así: %1). "
                  "Elija de nuevo la configuración.")
                   .arg(refusal.stuckAt);
     }

@@ -9,36 +9,6 @@
 
 #include <algorithm>
 
-namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("QueryRun", text);
-}
-
-QString settingsText(const LinkSettings &line)
-{
-    QString parity;
-    switch (line.parity) {
-    case QSerialPort::EvenParity:
-        parity = tr("par");
-        break;
-    case QSerialPort::OddParity:
-        parity = tr("impar");
-        break;
-    default:
-        parity = tr("ninguna");
-        break;
-    }
-    return tr("la configuración de %1 bit/s, %2 bits de datos, paridad %3 y %4 bits de parada")
-        .arg(line.baudRate)
-        .arg(int(line.dataBits))
-        .arg(parity)
-        .arg(line.stopBits == QSerialPort::TwoStop ? 2 : 1);
-}
-
-} // namespace
-
 QueryRun::QueryRun(const QuerySettings &settings, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
@@ -74,7 +44,7 @@ void QueryRun::start()
         if (const std::optional<SettingRefusal> cause = m_link.applySettings(m_settings.line)) {
             // The panel's sentence, less its last line: here the port does not stay open.
             const QString refused =
-                LinkMessages::settingRefused(m_link.port(), settingsText(m_settings.line), *cause);
+                LinkMessages::settingRefused(m_link.port(), LinkMessages::lineSettings(m_settings.line), *cause);
             warn(refused.section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n')
                  + tr("No se hizo ninguna consulta."));
             end(kLineFault);

@@ -356,7 +356,7 @@ void TestOptions::halfTypedValueAtTheEnd_data()
     // A device's path in the Com list, or a bad speed, typed and never confirmed.
     for (const char *list : {"Combo5", "Combo1"}) {
         for (const char *how : {"Salir from the keyboard", "Salir clicked", "close box",
-                                "end signal", "lost line"}) {
+                                "end signal", "lost line", "another window, then Salir clicked"}) {
             QTest::addRow("%s, %s", list, how) << list << how;
         }
     }
@@ -385,6 +385,19 @@ void TestOptions::halfTypedValueAtTheEnd()
         QTest::keyClick(exit, Qt::Key_Space);
     } else if (how == "Salir clicked") {
         // The press takes the focus from the list before the click ends the program.
+        QTest::mouseClick(exit, Qt::LeftButton);
+    } else if (how == "another window, then Salir clicked") {
+        // On a desktop a click elsewhere takes the focus from the list with its window; the
+        // click on Salir brings the window back, and the focus to the list, before the press.
+        QWidget another;
+        another.show();
+        another.activateWindow();
+        QVERIFY2(QTest::qWaitForWindowActive(&another), "waited for the other window to be active");
+        QVERIFY2(w.openMessages().isEmpty() && messages.texts.isEmpty(),
+                 qPrintable("a message as the window went to the background: " + messages.texts.join(" | ")));
+        w.form->activateWindow();
+        QVERIFY2(QTest::qWaitForWindowActive(w.form.get()), "waited for the window to be active again");
+        QTRY_VERIFY2(combo->lineEdit()->hasFocus(), "waited for the focus back on the list");
         QTest::mouseClick(exit, Qt::LeftButton);
     } else if (how == "close box") {
         w.form->close();

@@ -8,6 +8,8 @@
 #include <cstdio>
 
 #ifdef Q_OS_WIN
+#include "toolkit/windowsconsole.h"
+
 #include <windows.h>
 #endif
 
@@ -42,32 +44,6 @@ const QtOption *qtOption(QByteArrayView name)
 }
 
 #ifdef Q_OS_WIN
-// Output piped or redirected from a command prompt (to more, to findstr, to a file read with
-// type) is shown by the console in its own code page, the OEM one (850 in Spain), not in the
-// ANSI one (1252) that Qt's local 8-bit text uses: there "opción" would read "opci¾n". So the
-// text goes in the code page of the console the program was started from, with Windows' line
-// ends.
-bool writeForConsole(HANDLE handle, QString text)
-{
-    UINT codePage = ::GetConsoleOutputCP();
-    if (codePage == 0 && ::AttachConsole(ATTACH_PARENT_PROCESS)) {
-        codePage = ::GetConsoleOutputCP();
-        ::FreeConsole();
-    }
-    if (codePage == 0)
-        codePage = ::GetOEMCP();
-    text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
-    const auto *wide = reinterpret_cast<const wchar_t *>(text.utf16());
-    const int size = ::WideCharToMultiByte(codePage, 0, wide, int(text.size()), nullptr, 0, nullptr, nullptr);
-    if (size <= 0)
-        return true;
-    QByteArray bytes(size, Qt::Uninitialized);
-    ::WideCharToMultiByte(codePage, 0, wide, int(text.size()), bytes.data(), size, nullptr, nullptr);
-    DWORD written = 0;
-    return ::WriteFile(handle, bytes.constData(), DWORD(bytes.size()), &written, nullptr)
-        && written == DWORD(bytes.size());
-}
-
 void print(std::FILE *stream, const QString &text);
 
 // A write that did not go through is noted for the end status; one to standard output is said on
@@ -85,27 +61,16 @@ void printFailed(std::FILE *stream, DWORD code)
 void print(std::FILE *stream, const QString &text)
 {
 #ifdef Q_OS_WIN
-    // A Windows program with a window has no console: unless redirected, its standard streams
-    // lead nowhere, also when it was started from a command prompt. Then the answer comes in a
+    // Started with no console to write into (from a shortcut, from Run), the answer comes in a
     // message box, as Qt's own parser gives it.
-    const HANDLE handle = ::GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+    if (!WindowsConsole::available(stream)) {
         const QString title = QCoreApplication::applicationName();
         ::MessageBoxW(nullptr, reinterpret_cast<const wchar_t *>(text.utf16()),
                       reinterpret_cast<const wchar_t *>(title.utf16()),
                       MB_OK | (stream == stderr ? MB_ICONERROR : MB_ICONINFORMATION));
         return;
     }
-    DWORD mode = 0;
-    if (::GetConsoleMode(handle, &mode)) {
-        // A console shows every character written to it as UTF-16, whatever its code page.
-        DWORD written = 0;
-        if (!::WriteConsoleW(handle, text.utf16(), DWORD(text.size()), &written, nullptr)
-            || written != DWORD(text.size()))
-            printFailed(stream, ::GetLastError());
-        return;
-    }
-    if (!writeForConsole(handle, text))
+    if (!WindowsConsole::write(stream, text))
         printFailed(stream, ::GetLastError());
     return;
 #endif

@@ -77,7 +77,7 @@ std::optional<QString> PortOptions::applySetting(Option option, const QString &t
     case Option::Speed:
         if (const auto v = LinkSettingsText::baudRate(value)) {
             settings.baudRate = *v;
-            setting = tr("la velocidad de %1 bit/s").arg(*v);
+            setting = LinkMessages::speedSetting(*v);
         } else {
             unusable = SettingProblems::notASpeed(value);
         }
@@ -85,7 +85,7 @@ std::optional<QString> PortOptions::applySetting(Option option, const QString &t
     case Option::Parity:
         if (const auto v = LinkSettingsText::parity(value)) {
             settings.parity = *v;
-            setting = tr("la paridad «%1»").arg(value);
+            setting = LinkMessages::paritySetting(*v);
         } else {
             unusable = SettingProblems::notAParity(
                 value, tr("«Sin Paridad», «Paridad Par» o «Paridad Impar»"));
@@ -94,7 +94,7 @@ std::optional<QString> PortOptions::applySetting(Option option, const QString &t
     case Option::DataBits:
         if (const auto v = LinkSettingsText::dataBits(value)) {
             settings.dataBits = *v;
-            setting = tr("%1 bits de datos").arg(int(*v));
+            setting = LinkMessages::dataBitsSetting(*v);
         } else {
             unusable = SettingProblems::notDataBits(value);
         }

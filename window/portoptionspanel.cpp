@@ -5,6 +5,7 @@
 #include "window/portlist.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -31,7 +32,7 @@ QComboBox *listOf(const QStringList &entries, QWidget *parent)
 } // namespace
 
 PortOptionsPanel::PortOptionsPanel(QWidget *parent)
-    : QGroupBox(tr("Opciones de Puerto"), parent)
+    : WholeFrame(tr("Opciones de Puerto"), parent)
     , m_lister(new DeviceLister(this))
 {
     setObjectName(QStringLiteral("Frame2"));
@@ -64,11 +65,21 @@ PortOptionsPanel::PortOptionsPanel(QWidget *parent)
 
 void PortOptionsPanel::paintEvent(QPaintEvent *event)
 {
-    QGroupBox::paintEvent(event);
+    WholeFrame::paintEvent(event);
     // The first frame does not need the devices, and a listing's thread running beside the start
     // slowed it by several per cent; it begins once the frame this paint belongs to is done.
     if (!std::exchange(m_drawn, true))
         QMetaObject::invokeMethod(m_lister, &DeviceLister::refresh, Qt::QueuedConnection);
+}
+
+bool PortOptionsPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // Seen before the list hands the focus change to its field, which then finishes its editing.
+    if (event->type() == QEvent::FocusOut)
+        m_windowLeft = static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason;
+    else if (event->type() == QEvent::FocusIn)
+        m_windowLeft = false;
+    return WholeFrame::eventFilter(watched, event);
 }
 
 void PortOptionsPanel::addRow(Option option, const char *labelName, const QString &caption,
@@ -97,7 +108,14 @@ void PortOptionsPanel::addRow(Option option, const char *labelName, const QStrin
     // A chosen entry wider than the list shows from its start, not from its end.
     connect(list, &QComboBox::activated, list->lineEdit(), [line = list->lineEdit()] { line->home(false); });
     connect(list, &QComboBox::activated, this, [this, option] { offer(option, false); });
+    // Another window taking over (a click elsewhere on the desktop, Alt+Tab) takes the focus from
+    // the list too, but is no choice: what was typed waits, as in any Windows program, until the
+    // focus leaves the list inside the window. Applying it there would put a refusal in front
+    // of the user's next click, on Salir too.
+    list->installEventFilter(this);
     connect(list->lineEdit(), &QLineEdit::editingFinished, this, [this, option, list] {
+        if (m_windowLeft && !list->hasFocus())
+            return;
         offer(option, !list->hasFocus());
     });
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QGroupBox>
+#include "toolkit/wholeframe.h"
 
 #include <array>
 
@@ -10,7 +10,7 @@ class QComboBox;
 
 // The "Opciones de Puerto" panel: five editable lists naming a port, a speed, a parity, data bits
 // and stop bits. It only shows and collects choices; applying them is someone else's job.
-class PortOptionsPanel : public QGroupBox
+class PortOptionsPanel : public WholeFrame
 {
     Q_OBJECT
 
@@ -33,6 +33,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Row
@@ -48,4 +49,6 @@ private:
     std::array<Row, 5> m_rows;
     DeviceLister *m_lister;
     bool m_drawn = false;
+    // Whether a list's field lost the focus last because its window went to the background.
+    bool m_windowLeft = false;
 };

@@ -28,7 +28,7 @@ constexpr qsizetype kDescribedBytes = 32;
 } // namespace
 
 ReceivePanel::ReceivePanel(QWidget *parent)
-    : QGroupBox(tr("Recepcion"), parent)
+    : WholeFrame(tr("Recepcion"), parent)
 {
     setObjectName(QStringLiteral("Frame1"));
     setGeometry(Twips::rect(120, 120, 2295, 2175));

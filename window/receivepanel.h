@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QGroupBox>
+#include "toolkit/wholeframe.h"
 
 class QLabel;
 class QLineEdit;
 
 // The "Recepcion" panel: the first byte of a reply in four bases, and the whole reply as text.
-class ReceivePanel : public QGroupBox
+class ReceivePanel : public WholeFrame
 {
     Q_OBJECT
 

@@ -211,14 +211,14 @@ void TestReadBack::refusalMessages_data()
            "respondió: Invalid argument).\nEl puerto sigue con la configuración anterior.";
     QTest::newRow("the port kept its speed")
         << SettingRefusal{SettingRefusal::Kind::NotKept, QStringLiteral("9600 bit/s"), {}}
-        << "El puerto Com 1 (/dev/ttyS1) no acepta la velocidad de 230400 bit/s: el sistema dio "
-           "el cambio por hecho, pero el puerto sigue con 9600 bit/s.\nEl puerto sigue con la "
+        << "El puerto Com 1 (/dev/ttyS1) no acepta la velocidad de 230400 bit/s (el sistema dio "
+           "el cambio por hecho, pero el puerto quedó así: 9600 bit/s).\nEl puerto sigue con la "
            "configuración anterior.";
     QTest::newRow("and could not go back")
         << SettingRefusal{SettingRefusal::Kind::NotKept, QStringLiteral("9600 bit/s"), QStringLiteral("1200 bit/s")}
-        << "El puerto Com 1 (/dev/ttyS1) no acepta la velocidad de 230400 bit/s: el sistema dio "
-           "el cambio por hecho, pero el puerto sigue con 9600 bit/s.\nTampoco pudo volver a la "
-           "configuración anterior: el puerto funciona con 1200 bit/s. Elija de nuevo la "
+        << "El puerto Com 1 (/dev/ttyS1) no acepta la velocidad de 230400 bit/s (el sistema dio "
+           "el cambio por hecho, pero el puerto quedó así: 9600 bit/s).\nTampoco pudo volver a la "
+           "configuración anterior (el puerto quedó así: 1200 bit/s). Elija de nuevo la "
            "configuración.";
 }
 

@@ -1,6 +1,7 @@
 // What the program reads from the user and writes back as text: the line's character set, the
 // number renderings of a byte, the port options and the port names.
 #include "testbytes.h"
+#include "link/linereadback.h"
 #include "link/linkmessages.h"
 #include "link/linksettings.h"
 #include "link/linktext.h"
@@ -68,6 +69,8 @@ private slots:
     void parity();
     void messages_data();
     void messages();
+    void settingSentences_data();
+    void settingSentences();
 
     void portFromText_data();
     void portFromText();
@@ -500,6 +503,91 @@ void TestText::windowsPortNames()
     QCOMPARE(entry, shown + QStringLiteral(" (USB Serial Port)"));
     QVERIFY(WindowsPortName::samePort(entry, name));
     QCOMPARE(WindowsPortName::withDescription(name, QString()), shown);
+}
+
+// Every sentence that names a refused setting, for every value of each setting: as the window
+// names what it asked for, as the line reads back what it kept, and as the query mode names the
+// whole line. Each must read as Spanish, whatever the value.
+void TestText::settingSentences_data()
+{
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<QString>("saying");
+
+    const PortId port{QStringLiteral("Com 1"), QStringLiteral("COM1"), 1};
+    const SettingRefusal refused{SettingRefusal::Kind::System, QStringLiteral("Invalid argument."), {}};
+    const LinkSettings usual;
+    // One setting at a time, each unlike the usual line's: what the window asks for, what the
+    // line kept instead, and the query mode's whole line.
+    const auto rows = [&](const char *name, const QString &setting, const LinkSettings &line,
+                          const QString &saying) {
+        const QString kept = LineReadBack::kept(usual, line).value_or(QString());
+        QTest::addRow("%s asked", name) << LinkMessages::settingRefused(port, setting, refused) << setting;
+        QTest::addRow("%s kept", name)
+            << LinkMessages::settingRefused(port, LinkMessages::speedSetting(115200),
+                                            {SettingRefusal::Kind::NotKept, kept, kept})
+            << kept;
+        QTest::addRow("%s in the query", name)
+            << LinkMessages::settingRefused(port, LinkMessages::lineSettings(line), refused) << saying;
+    };
+    for (const qint32 speed : {110, 300, 1200, 2400, 4800, 19200, 38400, 57600, 115200}) {
+        LinkSettings line;
+        line.baudRate = speed;
+        rows(qPrintable(QStringLiteral("%1 bit/s").arg(speed)), LinkMessages::speedSetting(speed), line,
+             QStringLiteral("la configuración de %1 bit/s, 8 bits de datos").arg(speed));
+    }
+    for (const auto bits : {QSerialPort::Data5, QSerialPort::Data6, QSerialPort::Data7}) {
+        LinkSettings line;
+        line.dataBits = bits;
+        rows(qPrintable(QStringLiteral("%1 data bits").arg(int(bits))), LinkMessages::dataBitsSetting(bits),
+             line, QStringLiteral("9600 bit/s, %1 bits de datos, sin paridad").arg(int(bits)));
+    }
+    const std::pair<QSerialPort::Parity, const char *> parities[] = {
+        {QSerialPort::EvenParity, "paridad par"}, {QSerialPort::OddParity, "paridad impar"},
+        {QSerialPort::SpaceParity, "paridad espacio"}, {QSerialPort::MarkParity, "paridad marca"}};
+    for (const auto &[parity, words] : parities) {
+        LinkSettings line;
+        line.parity = parity;
+        rows(words, LinkMessages::paritySetting(parity), line,
+             QStringLiteral("8 bits de datos, %1 y 1 bit de parada").arg(QLatin1String(words)));
+    }
+    LinkSettings twoStop;
+    twoStop.stopBits = QSerialPort::TwoStop;
+    rows("2 stop bits", LinkMessages::stopBitsSetting(QSerialPort::TwoStop), twoStop,
+         QStringLiteral("sin paridad y 2 bits de parada"));
+    // The usual line's own values, as the window asks for them after another, and as a line
+    // that kept them reads.
+    LinkSettings other;
+    other.parity = QSerialPort::EvenParity;
+    other.stopBits = QSerialPort::TwoStop;
+    QTest::newRow("no parity asked")
+        << LinkMessages::settingRefused(port, LinkMessages::paritySetting(QSerialPort::NoParity), refused)
+        << "El puerto Com 1 (COM1) no acepta trabajar sin paridad (el sistema respondió: Invalid argument).";
+    QTest::newRow("no parity kept")
+        << LinkMessages::settingRefused(port, LinkMessages::paritySetting(QSerialPort::EvenParity),
+                                        {SettingRefusal::Kind::NotKept, *LineReadBack::kept(other, usual), {}})
+        << "El puerto Com 1 (COM1) no acepta la paridad par (el sistema dio el cambio por hecho, pero el "
+           "puerto quedó así: sin paridad y 1 bit de parada).";
+    QTest::newRow("one stop bit asked")
+        << LinkMessages::settingRefused(port, LinkMessages::stopBitsSetting(QSerialPort::OneStop), refused)
+        << "no acepta 1 bit de parada (";
+    QTest::newRow("the usual line in the query")
+        << LinkMessages::settingRefused(port, LinkMessages::lineSettings(usual), refused)
+        << "no acepta la configuración de 9600 bit/s, 8 bits de datos, sin paridad y 1 bit de parada (";
+}
+
+void TestText::settingSentences()
+{
+    QFETCH(QString, sentence);
+    QFETCH(QString, saying);
+    QVERIFY2(sentence.contains(saying), qPrintable(sentence));
+    // What a sentence put together from a setting's name must never say.
+    static const char *const wrong[] = {
+        "con sin", "de sin", "paridad ninguna", "paridad «", " 1 bits", "  ", " .", "..",
+        ": :", "quedó así: )", "acepta :",
+    };
+    for (const char *words : wrong)
+        QVERIFY2(!sentence.contains(QString::fromUtf8(words)), qPrintable(words + (": " + sentence)));
+    QVERIFY2(sentence.startsWith(QLatin1String("El puerto Com 1 (COM1) no acepta ")), qPrintable(sentence));
 }
 
 QTEST_GUILESS_MAIN(TestText)

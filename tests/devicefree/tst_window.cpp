@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -52,6 +53,19 @@ struct ShownWindow
 
     QLineEdit *field(const char *name) const { return form->findChild<QLineEdit *>(name); }
     QPushButton *button(const char *name) const { return form->findChild<QPushButton *>(name); }
+
+    // The widest texts the fields show, and the widest entry of each list, in view.
+    void showWidestTexts() const
+    {
+        const std::pair<const char *, const char *> widest[] = {
+            {"Text1", "255"}, {"Text2", "FF"}, {"Text3", "00000000"}, {"Text4", "377"}, {"Text5", "AB"}};
+        for (const auto &[name, text] : widest)
+            field(name)->setText(QString::fromLatin1(text));
+        for (QComboBox *list : form->findChildren<QComboBox *>()) {
+            list->setCurrentIndex(list->count() - 1);
+            list->lineEdit()->home(false); // as choosing it does
+        }
+    }
 };
 
 } // namespace
@@ -66,6 +80,7 @@ private slots:
     void captionsAndAccessibleNames_data();
     void captionsAndAccessibleNames();
     void captionsFitTheirBoxes();
+    void edgesOnScreen();
     void listTextWholeInItsTooltip();
     void startsCentredWithFocusOnSalir();
     void spaceOnSalirEndsTheProgram();
@@ -192,23 +207,49 @@ void TestWindow::captionsFitTheirBoxes()
     qInfo("window font: %s, %.1f pt, on %s at %.0f dpi", qPrintable(font.family()), font.pointSizeF(),
           qPrintable(QGuiApplication::platformName()), w.form->logicalDpiY() * w.form->devicePixelRatioF());
     QVERIFY2(QFontDatabase::isSmoothlyScalable(font.family()), "the window's face scales smoothly");
-    // A picture of the window as drawn, for a person to look at; the test's folder keeps it.
-    const QString picture = qEnvironmentVariable("RECEPCION_WINDOW_PICTURE");
-    if (!picture.isEmpty()) {
-        // The widest texts the fields show, and the widest entry of each list, in view.
-        const std::pair<const char *, const char *> widest[] = {
-            {"Text1", "255"}, {"Text2", "FF"}, {"Text3", "00000000"}, {"Text4", "377"}, {"Text5", "AB"}};
-        for (const auto &[name, text] : widest)
-            w.field(name)->setText(QString::fromLatin1(text));
-        for (QComboBox *list : w.form->findChildren<QComboBox *>()) {
-            list->setCurrentIndex(list->count() - 1);
-            list->lineEdit()->home(false); // as choosing it does
-        }
-        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
-        w.form->grab().save(picture);
-    }
     const QStringList cut = cutTexts(w.form.get());
     QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("cut: ") + cut.join(QStringLiteral("; "))));
+}
+
+// Where each frame, field and list of the shown window lies on the screen, in the screen's own
+// pixels, for tests/wine/test_wine_edges.sh, which checks their edges in the X server's image of
+// the screen: Qt's grab() draws the widgets again off screen and does not show what the screen
+// shows. The window stays until the picture is taken.
+void TestWindow::edgesOnScreen()
+{
+    const QString places = qEnvironmentVariable("RECEPCION_EDGE_PLACES");
+    const QString taken = qEnvironmentVariable("RECEPCION_EDGE_TAKEN");
+    if (places.isEmpty() || taken.isEmpty())
+        QSKIP("run by tests/wine/test_wine_edges.sh, which takes the screen's picture");
+    ShownWindow w;
+    w.showWidestTexts();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    w.form->repaint();
+    QString lines;
+    const qreal ratio = w.form->devicePixelRatioF();
+    // A frame's top edge runs through its title: the title's height says how far down it may be.
+    const auto place = [&](const char *kind, const QWidget *widget) {
+        const QRectF onScreen(QRectF(widget->mapToGlobal(QPoint()), widget->size()));
+        const QRectF pixels(onScreen.topLeft() * ratio, onScreen.size() * ratio);
+        lines += QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
+                     .arg(QLatin1String(kind), widget->objectName())
+                     .arg(pixels.left()).arg(pixels.top()).arg(pixels.right()).arg(pixels.bottom())
+                     .arg(qobject_cast<const QGroupBox *>(widget)
+                              ? widget->fontMetrics().height() * ratio : 0.0);
+    };
+    for (const QGroupBox *frame : w.form->findChildren<QGroupBox *>())
+        place("frame", frame);
+    for (const QLineEdit *field : w.form->findChildren<QLineEdit *>()) {
+        if (!qobject_cast<QComboBox *>(field->parentWidget()))
+            place("field", field);
+    }
+    for (const QComboBox *list : w.form->findChildren<QComboBox *>())
+        place("list", list);
+    QFile file(places + QStringLiteral(".part"));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(lines.toUtf8()) == lines.toUtf8().size());
+    file.close();
+    QVERIFY(QFile::rename(places + QStringLiteral(".part"), places));
+    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(taken), "waited for the screen's picture", 120000);
 }
 
 void TestWindow::listTextWholeInItsTooltip()

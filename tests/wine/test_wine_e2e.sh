@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # The Windows packages as a Windows user gets them, run under Wine on Xvfb (no window manager):
-#   1. The ZIP unpacked into an empty folder holds the program and what it needs, nothing more.
+#   1. The ZIP unpacked into an empty folder holds the program, its console companion
+#      recepcion-serial.com and what they need, nothing more. Redirected, the program writes in
+#      UTF-8; through cmd, a bare "recepcion-serial" runs the companion, which answers --help and
+#      the query mode with their status and starts the window without waiting for it.
 #      That copy, with COM1 on the device simulator's pseudo-terminal, shows its window; Recibir
 #      puts FE 18 on the line; a character typed into the send box and Enviar put its byte on
 #      the line; Salir ends it with status 0 and leaves no process behind.
 #   2. COM1 on a path that does not exist: the Spanish message names Com 1 and COM1, and after
 #      Aceptar the program ends with status 1.
-#   3. The installer, run silently, installs for every user with a Start menu entry and an entry
-#      among the installed programs; the installed copy starts and ends; the silent uninstaller
-#      leaves nothing behind.
+#   3. In Wine's virtual desktop, a value typed into a list, a click beside the window and one
+#      click on Salir end the program. The installer, run silently, installs for every user
+#      with Spanish Start menu entries and an entry among the installed programs, carries a
+#      version resource, and installs again over its copy; the installed copy starts and ends;
+#      the silent uninstaller leaves nothing behind.
 #   4. The query mode of the ZIP copy, with no display at all: a bad value is refused in one
 #      UTF-8 line with status 2; on a silent COM1 the request goes out and the wait for the reply
 #      ends with status 3.
@@ -180,7 +185,7 @@ unpacked_folder() {
     local expected got
     expected=$(printf '%s\n' GPL-3.0.txt LGPL-3.0.txt LICENSE.txt Qt.txt Qt6Core.dll Qt6Gui.dll \
         Qt6SerialPort.dll Qt6Widgets.dll libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll \
-        platforms/qwindows.dll recepcion-serial.exe styles/qwindowsvistastyle.dll \
+        platforms/qwindows.dll recepcion-serial.com recepcion-serial.exe styles/qwindowsvistastyle.dll \
         translations/qtbase_es.qm translations/qtserialport_es.qm | sort)
     got=$(cd "$work/unpacked/$FOLDER" 2>/dev/null && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
     if [[ $got == "$(LC_ALL=C sort <<<"$expected")" ]]; then
@@ -221,23 +226,106 @@ program_resources() {
     fi
 }
 
-# --help piped or redirected, as from a command prompt: the console shows it in its OEM code page
-# (850 in Spain; the same letters in Wine's 437), with Windows' line ends.
+# pe_subsystem FILE: the subsystem in FILE's PE header, 2 for a windowed program, 3 for a console one.
+pe_subsystem() {
+    local header
+    header=$(od -An -t u4 -j 60 -N 4 "$1" 2>/dev/null | tr -d ' ') || return 1
+    od -An -t u2 -j $((header + 92)) -N 2 "$1" 2>/dev/null | tr -d ' '
+}
+
+# crlf_lines FILE: every line of FILE ends in CR LF.
+crlf_lines() {
+    [[ -s $1 && $(grep -c $'\r$' "$1") == "$(wc -l <"$1")" ]]
+}
+
+# Redirected, the windowed program writes as the query mode does: UTF-8 with Windows' line ends.
 help_redirected() {
-    local what="--help redirected" exe=$work/unpacked/$FOLDER/recepcion-serial.exe status=0
+    local what="recepcion-serial.exe redirected" exe=$work/unpacked/$FOLDER/recepcion-serial.exe status=0
     wine "$exe" --help >"$work/help.out" 2>"$work/help.err" </dev/null || status=$?
-    local text
-    text=$(iconv -f CP850 -t UTF-8 "$work/help.out" 2>/dev/null)
-    if [[ $status == 0 && $text == *"por una línea serie"* && $text == *"Recibir envía"* ]]; then
-        pass "$what: status 0, the accents in the console's code page"
+    if [[ $status == 0 ]] && iconv -f UTF-8 -t UTF-8 "$work/help.out" >/dev/null 2>&1 \
+        && grep -q 'por una línea serie' "$work/help.out" && crlf_lines "$work/help.out"; then
+        pass "$what: --help with status 0, in UTF-8 with CR LF"
     else
-        fail "$what: status $status, text as the console shows it: $(head -c 300 <<<"$text")"
+        fail "$what: --help with status $status: $(head -c 300 "$work/help.out" | od -c | head -3)"
     fi
-    if [[ $(grep -c $'\r$' "$work/help.out") == "$(wc -l <"$work/help.out")" ]]; then
-        pass "$what: every line ends in CR LF"
+    status=0
+    wine "$exe" --bogus >"$work/bogus.out" 2>"$work/bogus.err" </dev/null || status=$?
+    local err
+    err=$(grep -v -e '^[0-9a-f]*:fixme:' -e '^wine: ' "$work/bogus.err")
+    if [[ $status == 2 && $err == *"Opción desconocida «bogus»"* ]]; then
+        pass "$what: a bad option refused in UTF-8, status 2"
     else
-        fail "$what: lines without CR LF: $(grep -vc $'\r$' "$work/help.out")"
+        fail "$what: a bad option gave status $status and: $(od -c <<<"$err" | head -3)"
     fi
+}
+
+# The console companion, run as a prompt runs a bare "recepcion-serial": .COM comes first in
+# PATHEXT. Through cmd /c even a windowed program is waited for, so that the companion is what
+# ran shows in its PE header and in the window's start, which returns at once.
+companion_at_a_prompt() {
+    local what="recepcion-serial at a prompt" folder=$work/unpacked/$FOLDER status
+    if [[ $(pe_subsystem "$folder/recepcion-serial.com") == 3 && $(pe_subsystem "$folder/recepcion-serial.exe") == 2 ]]; then
+        pass "$what: the ZIP has recepcion-serial.com, a console program, beside the windowed .exe"
+    else
+        fail "$what: subsystems .com $(pe_subsystem "$folder/recepcion-serial.com"), .exe $(pe_subsystem "$folder/recepcion-serial.exe"); expected 3 and 2"
+    fi
+    # A batch file of two lines, as typed at a prompt: cmd expands %ERRORLEVEL% when it reads a
+    # line, so on the command's own line it would still hold the status from before (so does
+    # Wine 10's cmd; Wine 8's expanded it later). Wine 8's cmd finds a batch file by its full
+    # path only.
+    prompt_run() {
+        printf '@echo off\r\n%s\r\necho status=%%ERRORLEVEL%%\r\n' "$1" >"$folder/prompt.bat"
+        (cd "$folder" && env -u DISPLAY -u RECEPCION_COM1 XDG_RUNTIME_DIR="$work/runtime" timeout 120 \
+            wine cmd /c "$(windows_path "$folder/prompt.bat")" </dev/null 2>/dev/null | tr -d '\r' | sed -n 's/^status=//p')
+    }
+    mkdir -p -m 700 "$work/runtime"
+    status=$(prompt_run 'recepcion-serial --help > prompt-help.txt')
+    if [[ $status == 0 ]] && grep -q 'Consulta sin ventana, para scripts' "$folder/prompt-help.txt" \
+        && iconv -f UTF-8 -t UTF-8 "$folder/prompt-help.txt" >/dev/null 2>&1 && grep -q 'línea serie' "$folder/prompt-help.txt"; then
+        pass "$what: --help in UTF-8, %ERRORLEVEL% 0"
+    else
+        fail "$what: --help gave %ERRORLEVEL% '$status' and: $(head -c 200 "$folder/prompt-help.txt" 2>&1)"
+    fi
+    status=$(prompt_run 'recepcion-serial --consultar --velocidad veloz 2> prompt-refused.txt')
+    if [[ $status == 2 ]] && grep -q '«veloz» no es una velocidad' "$folder/prompt-refused.txt"; then
+        pass "$what: --consultar with a bad speed refused in UTF-8, %ERRORLEVEL% 2"
+    else
+        fail "$what: --consultar gave %ERRORLEVEL% '$status' and: $(cat "$folder/prompt-refused.txt" 2>&1)"
+    fi
+    start_simulator com1-prompt --silent || return
+    map_com 1 "$work/com1-prompt" || { fail "$what: could not map COM1"; return; }
+    status=$(prompt_run 'recepcion-serial --consultar --espera 500 > prompt-query.txt 2>&1')
+    if [[ $status == 3 ]] && grep -q 'La consulta 1 de 1 no tuvo respuesta' "$folder/prompt-query.txt" \
+        && received_is "$work/com1-prompt.log" "FE 18"; then
+        pass "$what: --consultar on a silent COM1 sent FE 18 and waited, %ERRORLEVEL% 3"
+    else
+        fail "$what: --consultar gave %ERRORLEVEL% '$status', line '$(received "$work/com1-prompt.log")': $(cat "$folder/prompt-query.txt" 2>&1)"
+    fi
+    # Without an option of its own the companion starts the window and returns at once.
+    stop "$simulator_pid"
+    start_simulator com1-prompt-window --silent || return
+    map_com 1 "$work/com1-prompt-window" || { fail "$what: could not map COM1"; return; }
+    program_pid=
+    printf '@echo off\r\nrecepcion-serial\r\necho status=%%ERRORLEVEL%%\r\n' >"$folder/prompt.bat"
+    (cd "$folder" && DISPLAY=$display env -u RECEPCION_COM1 timeout 120 wine cmd /c "$(windows_path "$folder/prompt.bat")" \
+        </dev/null >"$work/prompt-window.out" 2>/dev/null) &
+    local prompt=$!
+    started+=("$prompt")
+    # The prompt's status while the window is on screen: cmd did not wait for the window.
+    window_while_prompt_ended() {
+        grep -q 'status=0' "$work/prompt-window.out" \
+            && [[ -n $(DISPLAY=$display xdotool search --all --onlyvisible --name "$WINDOW_NAME" 2>/dev/null) ]]
+    }
+    if wait_for 60 window_while_prompt_ended; then
+        pass "$what: without options the window starts and the prompt goes on at once, %ERRORLEVEL% 0"
+        window=$(DISPLAY=$display xdotool search --all --onlyvisible --name "$WINDOW_NAME" 2>/dev/null | head -1)
+        click "$SALIR_X" "$SALIR_Y"
+        check_nothing_left "$what, Salir"
+    else
+        fail "$what: without options, the prompt said '$(tr -d '\r' <"$work/prompt-window.out")' with the window $(DISPLAY=$display xdotool search --all --onlyvisible --name "$WINDOW_NAME" 2>/dev/null | xargs)"
+    fi
+    stop "$prompt"
+    stop "$simulator_pid"
 }
 
 zip_copy_on_com1() {
@@ -245,6 +333,7 @@ zip_copy_on_com1() {
     unpacked_folder || return
     program_resources
     help_redirected
+    companion_at_a_prompt
     start_simulator com1 --silent || return
     map_com 1 "$work/com1" || { fail "$what: could not map COM1"; return; }
     start_windows_program zip "$work/unpacked/$FOLDER/recepcion-serial.exe"
@@ -422,6 +511,40 @@ missing_com1() {
     check_nothing_left "$what"
 }
 
+# Wine's virtual desktop activates windows as a Windows desktop does (on a bare X server no
+# window is ever active): a value typed into a list and not applied, a click on the desktop
+# beside the window, which takes the focus from the window, and then one click on Salir end the
+# program at once and apply nothing, with no message in between.
+salir_on_a_desktop() {
+    local what="Salir on a desktop"
+    start_simulator desktop --silent || return
+    map_com 1 "$work/desktop" || { fail "$what: could not map COM1"; return; }
+    DISPLAY=$display env -u RECEPCION_COM1 wine explorer /desktop=escritorio,800x600 \
+        "$work/unpacked/$FOLDER/recepcion-serial.exe" >"$work/desktop.out" 2>"$work/desktop.err" </dev/null &
+    program_pid=$!
+    started+=("$program_pid")
+    if ! find_titled 60; then
+        fail "$what: no window within 60 s: $(cat "$work/desktop.err")"
+        return
+    fi
+    # On the desktop the window has Wine's frame: its border and title bar come before the
+    # places inside the window.
+    local size width height border title
+    size=$(DISPLAY=$display xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
+    width=${size%x*} height=${size#*x}
+    border=$(((width - 428) / 2))
+    title=$((height - 224 - border))
+    DISPLAY=$display xdotool mousemove --window "$window" $((COMBO_X + border)) $((VELOCIDAD_Y + title)) \
+        click 1 key ctrl+a type abc
+    DISPLAY=$display xdotool mousemove 40 40 click 1
+    DISPLAY=$display xdotool mousemove --window "$window" $((SALIR_X + border)) $((SALIR_Y + title)) click 1
+    if wait_for 15 no_program_left; then
+        pass "$what: with 'abc' typed into Velocidad and a click beside the window, one click on Salir ended the program, no message shown"
+    else
+        fail "$what: the program was still there 15 s after one click on Salir"
+    fi
+}
+
 # query_run NAME ARGS...: the ZIP copy's query mode with no display, output in $work/NAME.*;
 # sets $status.
 # On Windows closing a port cancels a write still in progress: Enviar's byte, held by a device
@@ -491,10 +614,37 @@ installer() {
         fail "$what: /S ended with $install_status; Program Files holds: $(ls "$program_files")"
         return
     fi
-    if [[ -f "$menu/$INSTALL_DIR.lnk" ]]; then
-        pass "$what: the Start menu of every user has '$INSTALL_DIR'"
+    if [[ $(pe_subsystem "$program_files/$INSTALL_DIR/recepcion-serial.com") == 3 ]]; then
+        pass "$what: recepcion-serial.com, a console program, beside the installed .exe"
     else
-        fail "$what: no '$INSTALL_DIR.lnk' in the common Start menu; there: $(ls "$menu" 2>&1)"
+        fail "$what: the installed recepcion-serial.com is no console program (subsystem '$(pe_subsystem "$program_files/$INSTALL_DIR/recepcion-serial.com")')"
+    fi
+    local entries
+    entries=$(cd "$menu" 2>/dev/null && ls | LC_ALL=C sort | tr '\n' ';')
+    if [[ $entries == "Desinstalar $INSTALL_DIR.lnk;$INSTALL_DIR.lnk;" ]]; then
+        pass "$what: the Start menu of every user has '$INSTALL_DIR' and 'Desinstalar $INSTALL_DIR', nothing in English"
+    else
+        fail "$what: the common Start menu's folder holds '$entries'"
+    fi
+    local field missing=()
+    for field in "ProductName" "Recepción Serial" "FileDescription" "Instalador de Recepción Serial" \
+        "FileVersion" "1.0.0" "LegalCopyright"; do
+        has_utf16 "$packages.exe" "$field" || missing+=("'$field'")
+    done
+    if ((${#missing[@]} == 0)); then
+        pass "$what: the installer has a version resource with its name, version 1.0.0 and copyright"
+    else
+        fail "$what: the installer's version resource lacks ${missing[*]}"
+    fi
+    # Over the installed copy, the installer first uninstalls it (silently, without asking).
+    wine "$packages.exe" /S >"$work/reinstall.out" 2>&1
+    install_status=$?
+    wineserver -w
+    if [[ $install_status == 0 && -f "$program_files/$INSTALL_DIR/recepcion-serial.exe" \
+        && -f "$program_files/$INSTALL_DIR/Uninstall.exe" && -f "$menu/$INSTALL_DIR.lnk" ]]; then
+        pass "$what: installing again over the installed copy replaces it"
+    else
+        fail "$what: installing again ended with $install_status; the folder holds: $(ls "$program_files/$INSTALL_DIR" 2>&1 | xargs)"
     fi
     local entry
     entry=$(wine reg query "$UNINSTALL_KEY" 2>/dev/null | tr -d '\r')
@@ -562,7 +712,7 @@ scenarios=(zip_copy_on_com1)
 [[ $(wine_version) != 10 ]] \
     || scenarios+=(worked_example every_byte in_pieces two_presses options_reach_the_line device_goes_away
         last_byte_at_close)
-scenarios+=(missing_com1 installer query_mode)
+scenarios+=(missing_com1 salir_on_a_desktop installer query_mode)
 echo "Wine: $(wine --version 2>/dev/null)"
 for scenario in "${scenarios[@]}"; do
     program_pid=
