@@ -505,6 +505,16 @@ void TestText::windowsPortNames()
     QCOMPARE(WindowsPortName::withDescription(name, QString()), shown);
 }
 
+namespace {
+
+// The line as the system would read back these settings.
+LineReadBack::Line readBack(const LinkSettings &line)
+{
+    return {line.baudRate, line.dataBits, line.parity, line.stopBits};
+}
+
+} // namespace
+
 // Every sentence that names a refused setting, for every value of each setting: as the window
 // names what it asked for, as the line reads back what it kept, and as the query mode names the
 // whole line. Each must read as Spanish, whatever the value.
@@ -520,7 +530,7 @@ void TestText::settingSentences_data()
     // line kept instead, and the query mode's whole line.
     const auto rows = [&](const char *name, const QString &setting, const LinkSettings &line,
                           const QString &saying) {
-        const QString kept = LineReadBack::kept(usual, line).value_or(QString());
+        const QString kept = LineReadBack::kept(usual, readBack(line)).value_or(QString());
         QTest::addRow("%s asked", name) << LinkMessages::settingRefused(port, setting, refused) << setting;
         QTest::addRow("%s kept", name)
             << LinkMessages::settingRefused(port, LinkMessages::speedSetting(115200),
@@ -564,7 +574,7 @@ void TestText::settingSentences_data()
         << "El puerto Com 1 (COM1) no acepta trabajar sin paridad (el sistema respondió: Invalid argument).";
     QTest::newRow("no parity kept")
         << LinkMessages::settingRefused(port, LinkMessages::paritySetting(QSerialPort::EvenParity),
-                                        {SettingRefusal::Kind::NotKept, *LineReadBack::kept(other, usual), {}})
+                                        {SettingRefusal::Kind::NotKept, *LineReadBack::kept(other, readBack(usual)), {}})
         << "El puerto Com 1 (COM1) no acepta la paridad par (el sistema dio el cambio por hecho, pero el "
            "puerto quedó así: sin paridad y 1 bit de parada).";
     QTest::newRow("one stop bit asked")
