@@ -3,7 +3,7 @@
 #include "benchwindow.h"
 #include "cputime.h"
 #include "memorypeak.h"
-#include "toolkit/eventpump.h"
+#include "toolkit/programend.h"
 #include "window/pendingreceives.h"
 
 #include <QEventLoop>
@@ -104,7 +104,7 @@ Figures measureHeldPresses(int presses)
 
     const Clock::time_point closing = Clock::now();
     bool ended = false;
-    QObject::connect(&window.form().pump(), &EventPump::programEnded, [&] { ended = true; });
+    QObject::connect(&window.form().programEnd(), &ProgramEnd::programEnded, [&] { ended = true; });
     QMetaObject::invokeMethod(window.button("Command1"), &QPushButton::click, Qt::QueuedConnection);
     const bool endedInTime = runUntil([&] { return ended; }, kGiveUp);
     const double endMs = secondsSince(closing) * 1000;

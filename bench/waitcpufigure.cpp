@@ -2,7 +2,7 @@
 
 #include "benchwindow.h"
 #include "cputime.h"
-#include "toolkit/eventpump.h"
+#include "toolkit/programend.h"
 
 #include <QEventLoop>
 #include <QPushButton>
@@ -47,7 +47,7 @@ Figures measureWaitCpu(std::chrono::milliseconds wait)
             window.form().close();
         });
     });
-    QObject::connect(&window.form().pump(), &EventPump::programEnded, &loop, &QEventLoop::quit);
+    QObject::connect(&window.form().programEnd(), &ProgramEnd::programEnded, &loop, &QEventLoop::quit);
     QTimer::singleShot(kGiveUp, &loop, [&] {
         window.form().close();
         loop.quit();

@@ -238,20 +238,20 @@ QString unsentAtClose(const PortId &port, qint64 count)
         .arg(portLabel(port));
 }
 
-QString lineLost(const PortId &port, LineEnd::Kind end, const QString &cause)
+QString lineLost(const PortId &port, LineLoss::Kind loss, const QString &cause)
 {
     const QString what = tr("Se perdió la comunicación con el puerto %1: ").arg(portLabel(port));
-    switch (end) {
-    case LineEnd::Kind::Gone:
+    switch (loss) {
+    case LineLoss::Kind::Gone:
         return what
             + tr("el dispositivo ya no existe en el sistema; quizá se desconectó el adaptador.\n"
                  "Conéctelo de nuevo y vuelva a iniciar el programa.");
-    case LineEnd::Kind::HungUp:
+    case LineLoss::Kind::HungUp:
         return what
             + tr("el dispositivo cerró la línea o se desconectó (por ejemplo, se desenchufó el "
                  "adaptador USB o se apagó el dispositivo).\n"
                  "Compruebe la conexión y vuelva a iniciar el programa.");
-    case LineEnd::Kind::Failed:
+    case LineLoss::Kind::Failed:
         break;
     }
     return what

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/lineend.h"
+#include "link/lineloss.h"
 #include "link/linksettings.h"
 #include "link/portlock.h"
 #include "link/settingrefusal.h"
@@ -33,7 +33,7 @@ QString dtrRefused(const PortId &port, const QString &cause);
 // The program ends, or leaves the port, with bytes that the line did not take in time.
 QString unsentAtClose(const PortId &port, qint64 count);
 // cause: the system's words, shown only when the line failed rather than hung up or went.
-QString lineLost(const PortId &port, LineEnd::Kind end, const QString &cause);
+QString lineLost(const PortId &port, LineLoss::Kind loss, const QString &cause);
 QString writeFailed(const PortId &port, const QString &cause);
 // Another process holds the port: its lock file, or an flock() on the device.
 QString portHeld(const PortId &port, const PortLock::Holder &holder);

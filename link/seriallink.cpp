@@ -1,6 +1,6 @@
 #include "link/seriallink.h"
 
-#include "link/lineend.h"
+#include "link/lineloss.h"
 #include "link/linereadback.h"
 #include "link/linkmessages.h"
 #include "link/portnames.h"
@@ -316,7 +316,7 @@ void SerialLink::handleError(QSerialPort *source, QSerialPort::SerialPortError e
     if (error == QSerialPort::WriteError)
         fail(LinkMessages::writeFailed(m_id, cause));
     else
-        fail(LinkMessages::lineLost(m_id, LineEnd::of(*source, m_id.device), cause));
+        fail(LinkMessages::lineLost(m_id, LineLoss::of(*source, m_id.device), cause));
 }
 
 #ifdef Q_OS_UNIX
@@ -333,7 +333,7 @@ bool SerialLink::settledHere(QSerialPort *source, QSerialPort::SerialPortError e
     };
     // A hung-up line reports whatever errno held last, a stale EAGAIN among them: the line's own
     // state comes first.
-    if (LineEnd::of(*source, m_id.device) != LineEnd::Kind::Failed)
+    if (LineLoss::of(*source, m_id.device) != LineLoss::Kind::Failed)
         return false;
     if (cause == qt_error_string(EAGAIN))
         return goOn();
@@ -343,7 +343,7 @@ bool SerialLink::settledHere(QSerialPort *source, QSerialPort::SerialPortError e
     // took them: root is not kept out by the exclusive mode), and a failed read or write alike
     // as a resource error. A read of our own tells which it was.
     if (const std::optional<QString> readError = readDirectly(source)) {
-        fail(LinkMessages::lineLost(m_id, LineEnd::Kind::Failed, *readError));
+        fail(LinkMessages::lineLost(m_id, LineLoss::Kind::Failed, *readError));
         return true;
     }
     if (error == QSerialPort::ResourceError && source->bytesToWrite() > 0) {

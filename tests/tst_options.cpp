@@ -370,7 +370,7 @@ void TestOptions::halfTypedValueAtTheEnd()
     QVERIFY2(other.isValid(), qPrintable(other.errorString()));
     WindowFixture w;
     QVERIFY2(w.start(), qPrintable(w.device.errorString()));
-    QSignalSpy ended(&w.form->pump(), &EventPump::programEnded);
+    QSignalSpy ended(&w.form->programEnd(), &ProgramEnd::programEnded);
     QVERIFY(ended.isValid());
     MessageCatcher messages;
     QVERIFY2(QTest::qWaitForWindowActive(w.form.get()), "waited for the window to be active");

@@ -149,7 +149,7 @@ void TestReceive::manyWaitingPresses()
     constexpr int kPresses = 10'000;
     WindowFixture w;
     QVERIFY2(w.start(), qPrintable(w.device.errorString()));
-    QSignalSpy ended(&w.form->pump(), &EventPump::programEnded);
+    QSignalSpy ended(&w.form->programEnd(), &ProgramEnd::programEnded);
     QVERIFY(ended.isValid());
     const PendingReceives &pending = w.form->pendingReceives();
     const QString device = w.device.path();
@@ -192,7 +192,7 @@ void TestReceive::endingDuringWait()
     QFETCH(bool, byCloseBox);
     WindowFixture w;
     QVERIFY2(w.start(), qPrintable(w.device.errorString()));
-    QSignalSpy ended(&w.form->pump(), &EventPump::programEnded);
+    QSignalSpy ended(&w.form->programEnd(), &ProgramEnd::programEnded);
     QVERIFY(ended.isValid());
     bool busyWhileWaiting = false;
     w.device.setOnRequest([&](int) {
@@ -224,7 +224,7 @@ void TestReceive::deviceGoneDuringWait()
 {
     WindowFixture w;
     QVERIFY2(w.start(), qPrintable(w.device.errorString()));
-    QSignalSpy ended(&w.form->pump(), &EventPump::programEnded);
+    QSignalSpy ended(&w.form->programEnd(), &ProgramEnd::programEnded);
     QVERIFY(ended.isValid());
     MessageCatcher messages;
     w.device.setOnRequest([&](int) {

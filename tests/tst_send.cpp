@@ -1,5 +1,5 @@
 // "Enviar" and its one-character box, with the test playing the device.
-#include "toolkit/eventpump.h"
+#include "toolkit/programend.h"
 #include "windowfixture.h"
 
 #include <QComboBox>
@@ -117,7 +117,7 @@ void TestSend::lastByteLeavesBeforeTheClose()
     qputenv("RECEPCION_COM2", second.path().toLocal8Bit());
     WindowFixture w;
     QVERIFY2(w.start(), qPrintable(w.device.errorString()));
-    QSignalSpy ended(&w.form->pump(), &EventPump::programEnded);
+    QSignalSpy ended(&w.form->programEnd(), &ProgramEnd::programEnded);
     QVERIFY(ended.isValid());
 
     // The port is left right after Enviar, with no event handled in between. The device holds

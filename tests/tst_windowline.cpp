@@ -20,7 +20,7 @@ void TestWindowLine::spaceOnSalirClosesThePort()
 {
     WindowFixture w;
     QVERIFY2(w.start(), qPrintable(w.device.errorString()));
-    QSignalSpy ended(&w.form->pump(), &EventPump::programEnded);
+    QSignalSpy ended(&w.form->programEnd(), &ProgramEnd::programEnded);
     QVERIFY(ended.isValid());
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
     QTRY_VERIFY2(QApplication::focusWidget() == w.button("Command1"), "waited for the focus on Salir");

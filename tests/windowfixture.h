@@ -3,7 +3,7 @@
 #include "link/seriallink.h"
 #include "messagecatcher.h"
 #include "ptydevice.h"
-#include "toolkit/eventpump.h"
+#include "toolkit/programend.h"
 #include "window/mainwindow.h"
 
 #include <QApplication>

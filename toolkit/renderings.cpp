@@ -27,13 +27,4 @@ QString hexBytes(const QByteArray &bytes)
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
 }
 
-std::optional<quint8> fromDecimal(const QString &text)
-{
-    bool ok = false;
-    const uint value = text.trimmed().toUInt(&ok, 10);
-    if (!ok || value > 0xFF)
-        return std::nullopt;
-    return quint8(value);
-}
-
 } // namespace Renderings

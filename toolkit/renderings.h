@@ -3,8 +3,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <optional>
-
 // A byte value written out in the bases the receive fields show: digits only, upper-case hex,
 // no prefixes; only the binary form keeps its leading zeros, as eight digits.
 namespace Renderings {
@@ -16,8 +14,5 @@ QString binary(quint8 value);
 
 // Every byte in upper-case hexadecimal, two digits each, one space apart: "41 42".
 QString hexBytes(const QByteArray &bytes);
-
-// The byte that a decimal field holds, or nothing when its text is not a number from 0 to 255.
-std::optional<quint8> fromDecimal(const QString &text);
 
 } // namespace Renderings

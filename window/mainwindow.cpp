@@ -5,7 +5,7 @@
 #include "toolkit/captionfit.h"
 #include "toolkit/classicfont.h"
 #include "toolkit/errorreport.h"
-#include "toolkit/eventpump.h"
+#include "toolkit/programend.h"
 #include "toolkit/twips.h"
 #include "window/portoptionspanel.h"
 #include "window/pendingreceives.h"
@@ -34,7 +34,7 @@ constexpr qreal kSmallestPointSize = 6.5;
 MainWindow::MainWindow(QWidget *parent)
     : QWidget(parent)
     , m_link(new SerialLink(this))
-    , m_pump(new EventPump(this))
+    , m_programEnd(new ProgramEnd(this))
     , m_pending(new PendingReceives(*m_link, this))
     , m_optionsLogic(*m_link)
 {
@@ -73,10 +73,10 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::buildOwnControls()
 {
-    m_exit = new QPushButton(tr("Salir"), this);
-    m_exit->setObjectName(QStringLiteral("Command1"));
-    m_exit->setGeometry(Twips::rect(2520, 600, 1335, 375));
-    connect(m_exit, &QPushButton::clicked, this, [this] { endProgram(0); });
+    m_exitButton = new QPushButton(tr("Salir"), this);
+    m_exitButton->setObjectName(QStringLiteral("Command1"));
+    m_exitButton->setGeometry(Twips::rect(2520, 600, 1335, 375));
+    connect(m_exitButton, &QPushButton::clicked, this, [this] { endProgram(0); });
 
     m_receiveButton = new QPushButton(tr("Recibir"), this);
     m_receiveButton->setObjectName(QStringLiteral("Command2"));
@@ -110,7 +110,7 @@ void MainWindow::chainFocus()
 {
     using Option = PortOptionsPanel::Option;
     const QList<QWidget *> chain = {
-        m_exit,
+        m_exitButton,
         m_receiveButton,
         m_receive->decimalField(),
         m_receive->hexadecimalField(),
@@ -135,7 +135,7 @@ bool MainWindow::load()
     if (m_link->setPortOpen(true))
         return true;
     ErrorReport::fatal(nullptr, m_link->failureMessage());
-    m_pump->endProgram(1);
+    m_programEnd->endProgram(1);
     return false;
 }
 
@@ -146,10 +146,10 @@ void MainWindow::showCentred()
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
-    m_exit->setFocus();
+    m_exitButton->setFocus();
     show();
     activateWindow();
-    m_exit->setFocus();
+    m_exitButton->setFocus();
 }
 
 void MainWindow::showReply(const QByteArray &reply)
@@ -170,7 +170,7 @@ void MainWindow::applyOption(PortOptionsPanel::Option option, const QString &tex
     // the program (the window going, a signal, the message of a lost line) or to "Salir", whose
     // press takes the focus before it ends the program, is no choice: applying it would open
     // and lock a device on the way out, and on a real board raising its DTR may reset it.
-    if (m_leaving || (leaving && QApplication::focusWidget() == m_exit)) {
+    if (m_leaving || (leaving && QApplication::focusWidget() == m_exitButton)) {
         m_options->revert(option);
         return;
     }
@@ -184,7 +184,7 @@ void MainWindow::applyOption(PortOptionsPanel::Option option, const QString &tex
 
 void MainWindow::lineFailed(const QString &message)
 {
-    if (m_pump->ending())
+    if (m_programEnd->ending())
         return;
     m_leaving = true;
     ErrorReport::fatal(this, message);
@@ -196,13 +196,13 @@ void MainWindow::endProgram(int status)
     m_leaving = true;
     m_pending->dropAll();
     m_link->setPortOpen(false);
-    m_pump->endProgram(status);
+    m_programEnd->endProgram(status);
     hide();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!m_pump->ending())
+    if (!m_programEnd->ending())
         endProgram(0);
     event->accept();
 }

@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-class EventPump;
+class ProgramEnd;
 class PendingReceives;
 class PortOptionsPanel;
 class QPushButton;
@@ -31,7 +31,7 @@ public:
     void showCentred();
 
     SerialLink &link() const { return *m_link; }
-    EventPump &pump() const { return *m_pump; }
+    ProgramEnd &programEnd() const { return *m_programEnd; }
     PendingReceives &pendingReceives() const { return *m_pending; }
 
 protected:
@@ -47,14 +47,14 @@ private:
     void chainFocus();
 
     SerialLink *m_link;
-    EventPump *m_pump;
+    ProgramEnd *m_programEnd;
     PendingReceives *m_pending;
     BusyPointer m_busy;
     ReceivePanel *m_receive = nullptr;
     SendBox *m_send = nullptr;
     PortOptionsPanel *m_options = nullptr;
     PortOptions m_optionsLogic;
-    QPushButton *m_exit = nullptr;
+    QPushButton *m_exitButton = nullptr;
     QPushButton *m_receiveButton = nullptr;
     QWidget *m_picture = nullptr;
     // The program is on its way out, or a message that ends it is up: nothing half-typed in

@@ -1,7 +1,7 @@
 #include "window/program.h"
 
 #include "toolkit/endsignals.h"
-#include "toolkit/eventpump.h"
+#include "toolkit/programend.h"
 #include "window/mainwindow.h"
 #include "window/outsideend.h"
 #include "window/programicon.h"
@@ -23,10 +23,10 @@ int runProgram()
     MainWindow form;
     QObject::connect(&endSignals, &EndSignals::arrived, &form, [&form] { endFromOutside(form); });
     if (!form.load())
-        return form.pump().status();
+        return form.programEnd().status();
     // Connected only now: once told to exit, Qt makes every later modal loop return at once
     // until the main loop runs, so an end before it must not go through exit().
-    QObject::connect(&form.pump(), &EventPump::programEnded, qApp,
+    QObject::connect(&form.programEnd(), &ProgramEnd::programEnded, qApp,
                      [](int status) { QCoreApplication::exit(status); });
     form.showCentred();
     return QApplication::exec();

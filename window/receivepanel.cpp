@@ -111,9 +111,8 @@ QLineEdit *ReceivePanel::addRow(const char *labelName, const QString &caption,
 
 void ReceivePanel::showReply(const QByteArray &reply)
 {
-    m_decimal->setText(Renderings::decimal(quint8(reply.front())));
-    // The decimal field just received its value, so its text always reads back as a byte.
-    const quint8 first = Renderings::fromDecimal(m_decimal->text()).value_or(0);
+    const auto first = quint8(reply.front());
+    m_decimal->setText(Renderings::decimal(first));
     m_hexadecimal->setText(Renderings::hexadecimal(first));
     m_binary->setText(Renderings::binary(first));
     m_octal->setText(Renderings::octal(first));

@@ -13,8 +13,7 @@ class ReceivePanel : public WholeFrame
 public:
     explicit ReceivePanel(QWidget *parent = nullptr);
 
-    // Fills the fields from a reply (never empty). The other bases are computed from what the
-    // decimal field then holds.
+    // Fills the fields from a reply (never empty): the four bases show its first byte.
     void showReply(const QByteArray &reply);
 
     QLineEdit *decimalField() const { return m_decimal; }

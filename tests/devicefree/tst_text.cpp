@@ -56,8 +56,6 @@ private slots:
 
     void renderings_data();
     void renderings();
-    void fromDecimal_data();
-    void fromDecimal();
 
     void baudRate_data();
     void baudRate();
@@ -202,32 +200,6 @@ void TestText::renderings()
     QTEST(Renderings::hexadecimal(byte), "hexadecimal");
     QTEST(Renderings::octal(byte), "octal");
     QTEST(Renderings::binary(byte), "binary");
-}
-
-void TestText::fromDecimal_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("valid");
-    QTest::addColumn<int>("value");
-
-    QTest::newRow("zero") << "0" << true << 0;
-    QTest::newRow("largest") << "255" << true << 255;
-    QTest::newRow("blanks around") << " 65 " << true << 65;
-    QTest::newRow("too large") << "256" << false << 0;
-    QTest::newRow("negative") << "-1" << false << 0;
-    QTest::newRow("letters") << "abc" << false << 0;
-    QTest::newRow("empty") << "" << false << 0;
-}
-
-void TestText::fromDecimal()
-{
-    QFETCH(QString, text);
-    QFETCH(bool, valid);
-    QFETCH(int, value);
-    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
-
-    const std::optional<quint8> expected = valid ? std::optional<quint8>(quint8(value)) : std::nullopt;
-    QCOMPARE(Renderings::fromDecimal(text), expected);
 }
 
 void TestText::baudRate_data()

@@ -4,7 +4,7 @@
 #include "messagecatcher.h"
 #include "testbytes.h"
 #include "toolkit/captionfit.h"
-#include "toolkit/eventpump.h"
+#include "toolkit/programend.h"
 #include "toolkit/twips.h"
 #include "window/mainwindow.h"
 #include "window/program.h"
@@ -280,7 +280,7 @@ void TestWindow::startsCentredWithFocusOnSalir()
 void TestWindow::spaceOnSalirEndsTheProgram()
 {
     ShownWindow w;
-    QSignalSpy ended(&w.form->pump(), &EventPump::programEnded);
+    QSignalSpy ended(&w.form->programEnd(), &ProgramEnd::programEnded);
     QVERIFY(ended.isValid());
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
     QTRY_VERIFY2(QApplication::focusWidget() == w.button("Command1"), "waited for the focus on Salir");

@@ -2,9 +2,9 @@
 
 #include <QSerialPort>
 
-// How a line that raised a read error ended. After a hang-up Qt reports whatever errno last held
+// How a line that raised a read error was lost. After a hang-up Qt reports whatever errno last held
 // ("Resource temporarily unavailable", "No such file or directory"), so the port is asked itself.
-namespace LineEnd {
+namespace LineLoss {
 
 enum class Kind {
     // The device is no longer on the system: the adapter was pulled out.
@@ -18,4 +18,4 @@ enum class Kind {
 // device: the port's system name, as it was opened.
 Kind of(QSerialPort &port, const QString &device);
 
-} // namespace LineEnd
+} // namespace LineLoss

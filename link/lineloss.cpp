@@ -1,4 +1,4 @@
-#include "link/lineend.h"
+#include "link/lineloss.h"
 
 #include <QFileInfo>
 
@@ -8,7 +8,7 @@
 #include <QSerialPortInfo>
 #endif
 
-namespace LineEnd {
+namespace LineLoss {
 
 Kind of(QSerialPort &port, const QString &device)
 {
@@ -33,4 +33,4 @@ Kind of(QSerialPort &port, const QString &device)
 #endif
 }
 
-} // namespace LineEnd
+} // namespace LineLoss

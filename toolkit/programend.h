@@ -4,7 +4,7 @@
 
 // Carries the end of the program to everything that is still running when it comes: once it is
 // set, nothing that waits is answered any more and the program finishes with its status.
-class EventPump : public QObject
+class ProgramEnd : public QObject
 {
     Q_OBJECT
 

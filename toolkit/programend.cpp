@@ -1,6 +1,6 @@
-#include "toolkit/eventpump.h"
+#include "toolkit/programend.h"
 
-void EventPump::endProgram(int status)
+void ProgramEnd::endProgram(int status)
 {
     if (m_ending)
         return;
