@@ -94,16 +94,22 @@ reached_own_window "an installed tree moved as a whole, started through a link b
 # so the end signal reaches it.
 as_root=()
 ((EUID == 0)) || as_root=(--map-root-user)
-run_window "$build/cwd" unshare --mount "${as_root[@]}" -- sh -c \
-    'mount -t tmpfs recepcion-no-proc /proc && exec "$0"' "$prefix/bin/recepcion-serial"
-if [[ -e $marker ]] || grep -q "planted window module" "$tmp/err"; then
-    fail "without /proc the installed program loaded the module planted in the current folder"
-    sed 's/^/    /' "$tmp/err"
-elif ((status == 1)) && grep -q "no se sabe en qué carpeta está el programa" "$tmp/err"; then
-    pass "without /proc the installed program says it cannot know its folder, status 1"
+if ldd "$prefix/bin/recepcion-serial" 2>/dev/null | grep -q 'libasan\|libubsan'; then
+    # The sanitizers' runtime reads /proc/self/maps before the program's first line runs, and
+    # hangs without it: this case says nothing of the program there.
+    echo "SKIP: without /proc, under the sanitizers' runtime"
 else
-    fail "without /proc: status $status, not the message that the program's folder is unknown"
-    sed 's/^/    /' "$tmp/err"
+    run_window "$build/cwd" unshare --mount "${as_root[@]}" -- sh -c \
+        'mount -t tmpfs recepcion-no-proc /proc && exec "$0"' "$prefix/bin/recepcion-serial"
+    if [[ -e $marker ]] || grep -q "planted window module" "$tmp/err"; then
+        fail "without /proc the installed program loaded the module planted in the current folder"
+        sed 's/^/    /' "$tmp/err"
+    elif ((status == 1)) && grep -q "no se sabe en qué carpeta está el programa" "$tmp/err"; then
+        pass "without /proc the installed program says it cannot know its folder, status 1"
+    else
+        fail "without /proc: status $status, not the message that the program's folder is unknown"
+        sed 's/^/    /' "$tmp/err"
+    fi
 fi
 
 finish
