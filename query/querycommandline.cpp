@@ -178,7 +178,8 @@ bool QueryCommandLine::read(const QStringList &arguments)
         }
         m_settings.interval = std::chrono::milliseconds(*v);
     }
-    m_settings.json = parser.isSet(json);
+    if (parser.isSet(json))
+        m_settings.format = ReportFormat::named(QStringLiteral("json"));
     return true;
 }
 

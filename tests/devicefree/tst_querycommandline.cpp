@@ -37,7 +37,7 @@ void TestQueryCommandLine::defaults()
     QCOMPARE(settings.bytes, qsizetype(0));
     QCOMPARE(settings.times, 1);
     QCOMPARE(settings.interval, 0ms);
-    QCOMPARE(settings.json, false);
+    QCOMPARE(settings.format->name, QLatin1String("lineas"));
 }
 
 void TestQueryCommandLine::reply_data()

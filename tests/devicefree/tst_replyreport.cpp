@@ -1,12 +1,31 @@
 // How the query writes a reply for a script: its text with the bytes no one could read written
-// out, and its JSON object, whose fields a script reads back exactly.
+// out, its lines, and its JSON object, whose fields a script reads back exactly.
 #include "testbytes.h"
 #include "link/linktext.h"
-#include "query/replyreport.h"
+#include "query/exchangefields.h"
+#include "query/reportformat.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+
+namespace {
+
+// Exchange 2 of a run, its first byte 1.5 ms after the request.
+ExchangeOutcome exchangeTwo(const QByteArray &reply, bool cut = false, qint64 lost = 0,
+                            const QByteArray &after = {})
+{
+    ExchangeOutcome outcome;
+    outcome.number = 2;
+    outcome.reply = reply;
+    outcome.firstByteMs = 1.5;
+    outcome.cut = cut;
+    outcome.lost = lost;
+    outcome.after = after;
+    return outcome;
+}
+
+} // namespace
 
 class TestReplyReport : public QObject
 {
@@ -17,6 +36,7 @@ private slots:
     void asciiText();
     void everyByteReadsBack();
     void lines();
+    void linesOfARun();
     void json_data();
     void json();
 };
@@ -38,14 +58,14 @@ void TestReplyReport::asciiText_data()
 void TestReplyReport::asciiText()
 {
     QFETCH(QByteArray, reply);
-    QTEST(ReplyReport::asciiText(reply), "text");
+    QTEST(ExchangeFields::asciiText(reply), "text");
 }
 
 void TestReplyReport::everyByteReadsBack()
 {
     // Each \xNN is a byte and each \\ a backslash; every other character is one byte of
     // Windows-1252, so the text gives back every byte.
-    const QString text = ReplyReport::asciiText(allBytes());
+    const QString text = ExchangeFields::asciiText(allBytes());
     QByteArray back;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text.mid(i, 2) == QLatin1String("\\\\")) {
@@ -67,9 +87,27 @@ void TestReplyReport::everyByteReadsBack()
 
 void TestReplyReport::lines()
 {
-    QCOMPARE(ReplyReport::lines(QByteArray("\xFF\\", 2), 0.4125),
+    ExchangeOutcome outcome = exchangeTwo(QByteArray("\xFF\\", 2));
+    outcome.firstByteMs = 0.4125;
+    QCOMPARE(linesFormat(1)->exchange(outcome),
              QStringLiteral("Decimal: 255\nHexadecimal: FF\nBinario: 11111111\nOctal: 377\n"
                             "Ascii: ÿ\\\\\nBytes: FF 5C\nTiempo: 0.412 ms\n"));
+}
+
+void TestReplyReport::linesOfARun()
+{
+    // Each answered exchange headed by its number, a blank line between them; one without a
+    // reply writes nothing, and leaves no blank line of its own.
+    const std::unique_ptr<ReportFormat> format = linesFormat(3);
+    QString text;
+    for (int number : {1, 2, 3}) {
+        ExchangeOutcome outcome = exchangeTwo(number == 2 ? QByteArray() : QByteArray("A"));
+        outcome.number = number;
+        text += format->exchange(outcome);
+    }
+    const QString fields = QStringLiteral("Decimal: 65\nHexadecimal: 41\nBinario: 01000001\n"
+                                          "Octal: 101\nAscii: A\nBytes: 41\nTiempo: 1.500 ms\n");
+    QCOMPARE(text, "Consulta: 1\n" + fields + "\nConsulta: 3\n" + fields);
 }
 
 void TestReplyReport::json_data()
@@ -106,8 +144,8 @@ void TestReplyReport::json()
     QFETCH(qint64, lost);
     QFETCH(QByteArray, after);
     QFETCH(QJsonObject, expected);
-    const QByteArray text = ReplyReport::json({2, reply, 1.5, cut, lost, after});
-    QVERIFY2(!text.contains('\n'), text.constData());
+    const QByteArray text = jsonFormat(1)->exchange(exchangeTwo(reply, cut, lost, after)).toUtf8();
+    QVERIFY2(text.indexOf('\n') == text.size() - 1, text.constData());
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
