@@ -20,11 +20,13 @@ struct Field
     // The lines format's name for it ("Decimal: 65") and the unit after its value there.
     QLatin1String line{};
     QLatin1String unit{};
-    // Its member in a JSON object.
+    // Its member in a JSON object, and its column in a CSV table.
     QLatin1String json{};
+    QLatin1String csv{};
     // Which exchanges have it: every one, those answered, those that bytes followed.
     For of = For::Every;
-    // Its value as text, and as a JSON value when that is not the text.
+    // Its value as text (the lines' and the CSV's), and as a JSON value when that is not the
+    // text.
     QString (*text)(const ExchangeOutcome &) = nullptr;
     QJsonValue (*value)(const ExchangeOutcome &) = nullptr;
 

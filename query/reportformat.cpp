@@ -5,9 +5,10 @@
 
 std::span<const ReportFormat::Choice> ReportFormat::choices()
 {
-    static const std::array<Choice, 2> all{{
+    static const std::array<Choice, 3> all{{
         {QLatin1String("lineas"), linesFormat},
         {QLatin1String("json"), jsonFormat},
+        {QLatin1String("csv"), csvFormat},
     }};
     return all;
 }

@@ -61,3 +61,5 @@ public:
 std::unique_ptr<ReportFormat> linesFormat(int exchanges);
 // Every exchange as one JSON object on one line (query/jsonformat.cpp).
 std::unique_ptr<ReportFormat> jsonFormat(int exchanges);
+// A header row and one CSV row an exchange (query/csvformat.cpp).
+std::unique_ptr<ReportFormat> csvFormat(int exchanges);
