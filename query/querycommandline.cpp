@@ -23,6 +23,17 @@ std::optional<int> count(const QString &text)
     return t.toInt();
 }
 
+// The formats' names as a choice is offered: «lineas», «json» o «csv».
+QString formatNames()
+{
+    QStringList names;
+    for (const ReportFormat::Choice &choice : ReportFormat::choices())
+        names += QStringLiteral("«%1»").arg(choice.name);
+    const QString last = names.takeLast();
+    return names.isEmpty() ? last
+                           : names.join(QLatin1String(", ")) + QLatin1String(" o ") + last;
+}
+
 } // namespace
 
 bool QueryCommandLine::asked(int argc, char **argv)
@@ -57,9 +68,11 @@ bool QueryCommandLine::read(const QStringList &arguments)
     const QCommandLineOption bytes(QStringLiteral("bytes"), QString(), QStringLiteral("n"));
     const QCommandLineOption times(QStringLiteral("veces"), QString(), QStringLiteral("n"));
     const QCommandLineOption interval(QStringLiteral("intervalo"), QString(), QStringLiteral("ms"));
+    const QCommandLineOption format(QStringLiteral("formato"), QString(),
+                                    QStringLiteral("formato"));
     const QCommandLineOption json(QStringLiteral("json"));
     parser.addOptions({query, help, port, speed, parity, dataBits, stopBits, wait, longest, pause,
-                       bytes, times, interval, json});
+                       bytes, times, interval, format, json});
     if (!parser.parse(arguments))
         return refuse(parser.errorText());
     if (const QStringList extra = parser.positionalArguments(); !extra.isEmpty()) {
@@ -178,7 +191,23 @@ bool QueryCommandLine::read(const QStringList &arguments)
         }
         m_settings.interval = std::chrono::milliseconds(*v);
     }
-    m_settings.json = parser.isSet(json);
+    if (parser.isSet(format)) {
+        const QString value = parser.values(format).constLast().trimmed();
+        const ReportFormat::Choice *chosen = ReportFormat::named(value);
+        if (!chosen)
+            return refuse(tr("«%1» no es un formato. Elija %2.").arg(value, formatNames()));
+        m_settings.format = chosen;
+    }
+    if (parser.isSet(json)) {
+        // Two formats cannot both be written; the script is told rather than given either.
+        const ReportFormat::Choice *asJson = ReportFormat::named(QStringLiteral("json"));
+        if (parser.isSet(format) && m_settings.format != asJson) {
+            return refuse(tr("--json pide el formato json, y --formato el formato %1. Elija "
+                             "uno solo.")
+                              .arg(m_settings.format->name));
+        }
+        m_settings.format = asJson;
+    }
     return true;
 }
 
@@ -225,7 +254,9 @@ QString QueryCommandLine::helpText() const
               "  --intervalo <ms>    El tiempo de una petición a la siguiente; ninguna sale\n"
               "                      antes de que la anterior tenga su respuesta o termine\n"
               "                      su espera. Por omisión, 0.\n"
-              "  --json              Un objeto JSON por consulta, en una línea.\n"
+              "  --formato <f>       lineas, json o csv: cómo se escribe cada consulta.\n"
+              "                      Por omisión, lineas.\n"
+              "  --json              Lo mismo que --formato json.\n"
               "  -h, --help          Muestra esta ayuda y termina.\n"
               "\n"
               "La respuesta es el primer trozo que llega después de la petición y lo que le\n"
@@ -240,19 +271,30 @@ QString QueryCommandLine::helpText() const
               "consulta y la siguiente, no son respuesta de ninguna: se avisa de ellos en\n"
               "la salida de errores («Aviso: ...»), como de cualquier aviso del puerto.\n"
               "\n"
-              "Salida de cada consulta, una línea por campo:\n"
+              "Salida de cada consulta con --formato lineas, una línea por campo:\n"
               "  Decimal, Hexadecimal, Binario, Octal  el primer byte, como en la ventana.\n"
               "  Ascii   la respuesta como texto (Windows-1252); los bytes de control se\n"
               "          escriben \\xNN y la barra inversa \\\\.\n"
               "  Bytes   todos los bytes de la respuesta en hexadecimal.\n"
               "  Tiempo  de la petición al primer byte de la respuesta, en ms.\n"
               "Con --veces, cada consulta empieza con «Consulta: n» y una línea en blanco\n"
-              "la separa de la siguiente. Con --json, los campos son decimal, hexadecimal,\n"
-              "binario, octal, ascii (el texto tal cual), bytes (los bytes en hexadecimal,\n"
-              "sin espacios), tiempo_ms, cortada (true si la respuesta se cortó) y\n"
-              "perdidos (los bytes de una respuesta cortada que no se muestran), con\n"
-              "consulta y respuesta (false si no la hubo); sobrante, si llegaron bytes\n"
-              "después de la respuesta o de la espera, los da en hexadecimal.\n"
+              "la separa de la siguiente.\n"
+              "\n"
+              "Con --formato json, un objeto JSON por consulta, en una línea: sus campos\n"
+              "son decimal, hexadecimal, binario, octal, ascii (el texto tal cual), bytes\n"
+              "(los bytes en hexadecimal, sin espacios), tiempo_ms, cortada (true si la\n"
+              "respuesta se cortó) y perdidos (los bytes de una respuesta cortada que no\n"
+              "se muestran), con consulta y respuesta (false si no la hubo); sobrante, si\n"
+              "llegaron bytes después de la respuesta o de la espera, los da en\n"
+              "hexadecimal.\n"
+              "\n"
+              "Con --formato csv, una tabla CSV (RFC 4180, en UTF-8, cada fila acabada en\n"
+              "CR LF): una fila de cabecera y una fila por consulta, con las columnas\n"
+              "consulta, hora (la de la petición, ISO 8601 con milisegundos y la\n"
+              "diferencia con UTC), decimal, hexadecimal, binario, octal, ascii (como la\n"
+              "línea Ascii), bytes, tiempo_ms y fin: completa, sin respuesta, cortada por\n"
+              "--duracion, cortada por el búfer o línea perdida. Una consulta sin respuesta\n"
+              "deja vacías las columnas de la respuesta.\n"
               "\n"
               "Estado de salida:\n"
               "   0  Todas las consultas tuvieron su respuesta entera.\n"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/linksettings.h"
+#include "query/reportformat.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -23,7 +24,7 @@ struct QuerySettings
     qsizetype bytes = 0;
     int times = 1;
     std::chrono::milliseconds interval{0};
-    bool json = false;
+    const ReportFormat::Choice *format = ReportFormat::choices().data();
 };
 
 // The command line of the query mode, `recepcion-serial --consultar [options]`: the line's

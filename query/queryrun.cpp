@@ -2,7 +2,6 @@
 
 #include "link/linkmessages.h"
 #include "query/consoleoutput.h"
-#include "query/replyreport.h"
 #include "toolkit/renderings.h"
 #include "toolkit/standardstreams.h"
 #include "window/pendingreceives.h"
@@ -12,6 +11,7 @@
 QueryRun::QueryRun(const QuerySettings &settings, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
+    , m_format(settings.format->make(settings.times))
 {
     for (QTimer *timer : {&m_deadline, &m_pause}) {
         timer->setSingleShot(true);
@@ -134,12 +134,16 @@ void QueryRun::advance()
                               std::chrono::ceil<std::chrono::milliseconds>(left)));
 }
 
-ReplyReport::Exchange QueryRun::outcome() const
+ExchangeOutcome QueryRun::outcome() const
 {
-    ReplyReport::Exchange exchange;
+    ExchangeOutcome exchange;
     exchange.number = m_exchange;
+    // The wall clock is read once the exchange is over, and taken back by the steady clock that
+    // timed it, so that the request's time and the time to its first byte agree.
+    exchange.askedAt = QDateTime::currentDateTime().addMSecs(-m_sinceRequest.elapsed());
     exchange.reply = m_reply;
     exchange.firstByteMs = double(m_framing->firstByteAt().count()) / 1000.0;
+    exchange.end = m_framing->end();
     exchange.cut = m_framing->cut();
     exchange.lost = m_framing->replyLost();
     exchange.after = m_after;
@@ -148,15 +152,13 @@ ReplyReport::Exchange QueryRun::outcome() const
 
 void QueryRun::exchangeDone()
 {
-    const ReplyReport::Exchange exchange = outcome();
+    const ExchangeOutcome exchange = outcome();
+    report(exchange);
     if (m_framing->answered()) {
-        report(exchange);
         if (exchange.cut)
             reportCut(exchange);
     } else {
         m_anyUnanswered = true;
-        if (m_settings.json)
-            ConsoleOutput::write(stdout, QString::fromUtf8(ReplyReport::json(exchange) + '\n'));
         warn(tr("La consulta %1 de %2 no tuvo respuesta: el dispositivo no respondió en %3 ms. "
                 "Compruebe que esté encendido y conectado, y la configuración del puerto.")
                  .arg(m_exchange)
@@ -203,7 +205,7 @@ void QueryRun::lineFailed(const QString &message)
     if (m_framing) {
         m_framing->lineLost();
         if (m_framing->answered()) {
-            const ReplyReport::Exchange exchange = outcome();
+            const ExchangeOutcome exchange = outcome();
             report(exchange);
             if (exchange.cut)
                 reportCut(exchange);
@@ -216,23 +218,18 @@ void QueryRun::lineFailed(const QString &message)
     end(kLineFault);
 }
 
-void QueryRun::report(const ReplyReport::Exchange &exchange)
+void QueryRun::report(const ExchangeOutcome &exchange)
 {
     QString text;
-    if (m_settings.json) {
-        text = QString::fromUtf8(ReplyReport::json(exchange) + '\n');
-    } else {
-        if (m_printed)
-            text += QLatin1Char('\n');
-        if (m_settings.times > 1)
-            text += tr("Consulta: %1\n").arg(m_exchange);
-        text += ReplyReport::lines(exchange.reply, exchange.firstByteMs);
-    }
-    m_printed = true;
-    ConsoleOutput::write(stdout, text);
+    if (!m_reportStarted)
+        text = m_format->start();
+    m_reportStarted = true;
+    text += m_format->exchange(exchange);
+    if (!text.isEmpty())
+        ConsoleOutput::write(stdout, text);
 }
 
-void QueryRun::reportCut(const ReplyReport::Exchange &exchange)
+void QueryRun::reportCut(const ExchangeOutcome &exchange)
 {
     m_anyCut = true;
     const QString which = tr("La respuesta a la consulta %1 de %2 se cortó")
@@ -302,6 +299,10 @@ void QueryRun::notice(const QString &message)
 void QueryRun::end(int status)
 {
     m_ended = true;
+    if (m_reportStarted) {
+        if (const QString text = m_format->end(); !text.isEmpty())
+            ConsoleOutput::write(stdout, text);
+    }
     m_deadline.stop();
     m_pause.stop();
     m_framing.reset();

@@ -3,13 +3,14 @@
 #include "link/seriallink.h"
 #include "query/querycommandline.h"
 #include "query/replyframing.h"
-#include "query/replyreport.h"
+#include "query/reportformat.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 // One run of the query mode: opens the line, makes the exchanges one after another and writes
@@ -50,15 +51,16 @@ private:
     void exchangeDone();
     void afterExchange();
     void lineFailed(const QString &message);
-    ReplyReport::Exchange outcome() const;
-    void report(const ReplyReport::Exchange &exchange);
-    void reportCut(const ReplyReport::Exchange &exchange);
+    ExchangeOutcome outcome() const;
+    void report(const ExchangeOutcome &exchange);
+    void reportCut(const ExchangeOutcome &exchange);
     void reportUnasked(const QString &when, const QByteArray &bytes, qint64 lost);
     void warn(const QString &message);
     void notice(const QString &message);
     void end(int status);
 
     QuerySettings m_settings;
+    std::unique_ptr<ReportFormat> m_format;
     SerialLink m_link;
     // The exchange under way, from its request until the line is quiet after its reply.
     std::optional<ReplyFraming> m_framing;
@@ -70,6 +72,7 @@ private:
     int m_exchange = 0;
     bool m_anyUnanswered = false;
     bool m_anyCut = false;
-    bool m_printed = false;
+    // The format's start is written before the first exchange's report.
+    bool m_reportStarted = false;
     bool m_ended = false;
 };

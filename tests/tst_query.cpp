@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <utility>
 
 namespace {
 
@@ -56,6 +57,42 @@ QString field(const QString &text, const QString &name)
     const QRegularExpression line(QStringLiteral("^%1: (.*)$").arg(name),
                                   QRegularExpression::MultilineOption);
     return line.match(text).captured(1);
+}
+
+// The rows of a CSV table as RFC 4180 writes them, each row its fields; nothing when a row does
+// not end in CR LF or a quoted field is not closed.
+std::optional<QList<QStringList>> csvRows(const QString &text)
+{
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c != u'"')
+                field += c;
+            else if (text.mid(i + 1, 1) == QLatin1String("\""))
+                field += text[++i];
+            else
+                quoted = false;
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            row += std::exchange(field, QString());
+        } else if (c == u'\r' && text.mid(i + 1, 1) == QLatin1String("\n")) {
+            row += std::exchange(field, QString());
+            rows += std::exchange(row, QStringList());
+            ++i;
+        } else if (c == u'\r' || c == u'\n') {
+            return std::nullopt;
+        } else {
+            field += c;
+        }
+    }
+    if (quoted || !field.isEmpty() || !row.isEmpty())
+        return std::nullopt;
+    return rows;
 }
 
 // A simulated device that ends, as a device should, with the test that started it: at its end,
@@ -98,6 +135,7 @@ private slots:
     void cutRepliesCountTheirRest();
     void noticesReachTheScript();
     void jsonReadsBack();
+    void csvReadsBack();
     void signalEndsTheWait();
 
 private:
@@ -549,6 +587,49 @@ void TestQuery::jsonReadsBack()
     QCOMPARE(unanswered.status, 3);
     QCOMPARE(QJsonDocument::fromJson(unanswered.out.toUtf8()).object(),
              QJsonObject({{"consulta", 1}, {"respuesta", false}}));
+}
+
+void TestQuery::csvReadsBack()
+{
+    // A quote, a comma, NUL, a backslash, CR LF and bytes above 0x7F: each must come back from
+    // its row.
+    const QByteArray reply("\x22\x2C\x00\x5C\x0D\x0A\xE1\x80\x41", 9);
+    Simulator simulator;
+    QVERIFY(startDevice(simulator, "csv", {"--reply", hexOf(reply)}));
+    const Run run = query({"--veces", "3", "--formato", "csv"}, m_dir.filePath("csv"));
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    const std::optional<QList<QStringList>> rows = csvRows(run.out);
+    QVERIFY2(rows && rows->size() == 4, qPrintable(run.out));
+    QCOMPARE(rows->at(0), QStringList({"consulta", "hora", "decimal", "hexadecimal", "binario",
+                                       "octal", "ascii", "bytes", "tiempo_ms", "fin"}));
+    static const QRegularExpression isoTime(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d$"));
+    QDateTime before;
+    for (int i = 1; i <= 3; ++i) {
+        const QStringList &row = rows->at(i);
+        QCOMPARE(row.size(), 10);
+        QCOMPARE(row[0], QString::number(i));
+        QVERIFY2(isoTime.match(row[1]).hasMatch(), qPrintable(row[1]));
+        const QDateTime asked = QDateTime::fromString(row[1], Qt::ISODateWithMs);
+        QVERIFY2(asked.isValid() && (i == 1 || asked >= before), qPrintable(row[1]));
+        before = asked;
+        QCOMPARE(row.mid(2, 4), QStringList({"34", "22", "00100010", "42"}));
+        QCOMPARE(unescaped(row[6]), std::optional<QByteArray>(reply));
+        QCOMPARE(row[7], hexOf(reply));
+        QVERIFY2(QRegularExpression("^\\d+\\.\\d{3}$").match(row[8]).hasMatch(), qPrintable(row[8]));
+        QCOMPARE(row[9], QStringLiteral("completa"));
+    }
+
+    Simulator silent;
+    QVERIFY(startDevice(silent, "csv-silent", {"--silent"}));
+    const Run unanswered = query({"--formato", "csv", "--espera", "100"}, m_dir.filePath("csv-silent"));
+    QCOMPARE(unanswered.status, 3);
+    const std::optional<QList<QStringList>> silentRows = csvRows(unanswered.out);
+    QVERIFY2(silentRows && silentRows->size() == 2, qPrintable(unanswered.out));
+    const QStringList row = silentRows->at(1);
+    QVERIFY2(row.size() == 10 && row[0] == "1" && isoTime.match(row[1]).hasMatch()
+                 && row.mid(2, 7) == QStringList(7, QString()) && row[9] == "sin respuesta",
+             qPrintable(row.join(u'|')));
 }
 
 void TestQuery::signalEndsTheWait()

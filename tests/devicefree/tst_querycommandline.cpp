@@ -15,6 +15,8 @@ private slots:
     void defaults();
     void reply_data();
     void reply();
+    void format_data();
+    void format();
     void refusals_data();
     void refusals();
 };
@@ -37,7 +39,7 @@ void TestQueryCommandLine::defaults()
     QCOMPARE(settings.bytes, qsizetype(0));
     QCOMPARE(settings.times, 1);
     QCOMPARE(settings.interval, 0ms);
-    QCOMPARE(settings.json, false);
+    QCOMPARE(settings.format->name, QLatin1String("lineas"));
 }
 
 void TestQueryCommandLine::reply_data()
@@ -73,6 +75,26 @@ void TestQueryCommandLine::reply()
     QTEST(int(settings.bytes), "bytes");
 }
 
+void TestQueryCommandLine::format_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("format");
+
+    QTest::newRow("CSV") << QStringList{"--formato", "csv"} << "csv";
+    QTest::newRow("JSON, in capitals") << QStringList{"--formato=JSON"} << "json";
+    QTest::newRow("--json") << QStringList{"--json"} << "json";
+    QTest::newRow("--json and the format it stands for") << QStringList{"--formato", "json", "--json"} << "json";
+    QTest::newRow("the last of two formats") << QStringList{"--formato", "csv", "--formato", "lineas"} << "lineas";
+}
+
+void TestQueryCommandLine::format()
+{
+    QFETCH(QStringList, arguments);
+    const QueryCommandLine line(QStringList{"recepcion-serial", "--consultar"} + arguments);
+    QVERIFY2(line.request() == QueryCommandLine::Request::Run, qPrintable(line.refusal()));
+    QTEST(QString(line.settings().format->name), "format");
+}
+
 void TestQueryCommandLine::refusals_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -88,6 +110,12 @@ void TestQueryCommandLine::refusals_data()
         << QStringList{"--bytes", "65537"} << "un número entero de 1 a 65536";
     QTest::newRow("ten digits") << QStringList{"--bytes", "1234567890"} << "«1234567890» no es un número de bytes";
     QTest::newRow("a value missing") << QStringList{"--pausa"} << "pausa";
+    QTest::newRow("no such format")
+        << QStringList{"--formato", "xml"} << "«xml» no es un formato. Elija «lineas», «json» o «csv».";
+    // Two formats asked for: neither is the one the script reads.
+    QTest::newRow("--json with another format")
+        << QStringList{"--json", "--formato", "csv"} << "--json pide el formato json, y --formato el formato csv";
+    QTest::newRow("no format named") << QStringList{"--formato"} << "formato";
 }
 
 void TestQueryCommandLine::refusals()
