@@ -2,9 +2,9 @@
 
 #include "benchwindow.h"
 #include "cputime.h"
+#include "exchange/pendingreceives.h"
 #include "memorypeak.h"
 #include "toolkit/eventpump.h"
-#include "window/pendingreceives.h"
 
 #include <QEventLoop>
 #include <QPushButton>
