@@ -2,12 +2,29 @@
 
 #include "link/seriallink.h"
 
+#include <QRegularExpression>
+
 namespace Request {
 
 QByteArray standard()
 {
     QByteArray request;
     request.append(char(kFirst)).append(char(kSecond));
+    return request;
+}
+
+std::optional<QByteArray> fromHex(const QString &text)
+{
+    QByteArray request;
+    for (const QString &group : text.split(QRegularExpression(QStringLiteral("\\s+")),
+                                           Qt::SkipEmptyParts)) {
+        static const QRegularExpression wholeBytes(QStringLiteral("^([0-9A-Fa-f]{2})+$"));
+        if (!wholeBytes.match(group).hasMatch())
+            return std::nullopt;
+        request += QByteArray::fromHex(group.toLatin1());
+    }
+    if (request.isEmpty() || request.size() > kLongest)
+        return std::nullopt;
     return request;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
+
+#include <optional>
 
 class SerialLink;
 
@@ -14,6 +17,11 @@ inline constexpr quint8 kSecond = 0x18;
 inline constexpr qsizetype kLongest = 64;
 
 QByteArray standard();
+
+// A request written in hexadecimal, in groups of whole bytes with or without blanks between
+// them ("FE 18", "FE18", "01 0a ff"); none when the text is no such request or its length is
+// not 1 to kLongest bytes.
+std::optional<QByteArray> fromHex(const QString &text);
 
 // Writes the request on the line, one byte a write: the device expects the bytes of FE 18 as
 // separate writes, and a request of a script's own goes out the same way. False when a write

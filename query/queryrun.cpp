@@ -114,7 +114,7 @@ void QueryRun::ask()
     m_reply.clear();
     m_after.clear();
     m_sinceRequest.start();
-    if (!Request::write(m_link, Request::standard())) {
+    if (!Request::write(m_link, m_settings.request)) {
         // The link reports the fault itself, from the event loop.
         return;
     }
