@@ -1,7 +1,7 @@
 #include "query/query.h"
 #include "toolkit/commandline.h"
 #include "toolkit/standardstreams.h"
-#include "toolkit/windowloader.h"
+#include "windowloader.h"
 
 #include <QCoreApplication>
 

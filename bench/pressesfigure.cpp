@@ -2,9 +2,10 @@
 
 #include "benchwindow.h"
 #include "cputime.h"
+#include "exchange/pendingreceives.h"
 #include "memorypeak.h"
+#include "exchange/pendingreceives.h"
 #include "toolkit/programend.h"
-#include "window/pendingreceives.h"
 
 #include <QEventLoop>
 #include <QPushButton>

@@ -71,8 +71,9 @@ bool QueryCommandLine::read(const QStringList &arguments)
     const QCommandLineOption format(QStringLiteral("formato"), QString(),
                                     QStringLiteral("formato"));
     const QCommandLineOption json(QStringLiteral("json"));
+    const QCommandLineOption request(QStringLiteral("peticion"), QString(), QStringLiteral("hex"));
     parser.addOptions({query, help, port, speed, parity, dataBits, stopBits, wait, longest, pause,
-                       bytes, times, interval, format, json});
+                       bytes, times, interval, format, json, request});
     if (!parser.parse(arguments))
         return refuse(parser.errorText());
     if (const QStringList extra = parser.positionalArguments(); !extra.isEmpty()) {
@@ -208,6 +209,17 @@ bool QueryCommandLine::read(const QStringList &arguments)
         }
         m_settings.format = asJson;
     }
+    if (parser.isSet(request)) {
+        const QString value = parser.values(request).constLast();
+        const std::optional<QByteArray> v = ::Request::fromHex(value);
+        if (!v) {
+            return refuse(tr("«%1» no es una petición. Escriba de 1 a %2 bytes en hexadecimal, "
+                             "con o sin espacios entre ellos, por ejemplo «FE 18» o «FE18».")
+                              .arg(value.trimmed())
+                              .arg(::Request::kLongest));
+        }
+        m_settings.request = *v;
+    }
     return true;
 }
 
@@ -230,8 +242,8 @@ QString QueryCommandLine::helpText() const
     return tr("Uso: %1 --consultar [opciones]\n"
               "\n"
               "Hace la consulta de Recibir sin ventana y termina: envía al dispositivo la\n"
-              "petición FE 18, espera la respuesta y la escribe en la salida estándar. No\n"
-              "necesita pantalla.\n"
+              "petición FE 18 (u otra, con --peticion), espera la respuesta y la escribe en\n"
+              "la salida estándar. No necesita pantalla.\n"
               "\n"
               "Opciones:\n"
               "  --puerto <puerto>   «Com 1» a «Com 4», como en la lista Com, o un\n"
@@ -241,6 +253,8 @@ QString QueryCommandLine::helpText() const
               "  --paridad <p>       ninguna, par o impar. Por omisión, ninguna.\n"
               "  --datos <n>         Los bits de datos, de 5 a 8. Por omisión, 8.\n"
               "  --parada <n>        Los bits de parada, 1 o 2. Por omisión, 1.\n"
+              "  --peticion <hex>    La petición, de 1 a %3 bytes en hexadecimal, con o sin\n"
+              "                      espacios: «FE 18», «FE18». Por omisión, FE 18.\n"
               "  --espera <ms>       Cuánto se espera el primer byte de la respuesta. Por\n"
               "                      omisión, 2000.\n"
               "  --duracion <ms>     Cuánto puede durar la respuesta desde su primer byte.\n"
@@ -310,6 +324,7 @@ QString QueryCommandLine::helpText() const
               "      cerrado y liberado. Con la salida estándar cerrada (>&-) se hacen todas\n"
               "      las consultas.\n")
                .arg(QCoreApplication::applicationName(), example)
+               .arg(::Request::kLongest)
         + endings;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exchange/request.h"
 #include "link/linksettings.h"
 #include "query/reportformat.h"
 
@@ -15,6 +16,7 @@ struct QuerySettings
 {
     PortId port;
     LinkSettings line;
+    QByteArray request = Request::standard();
     std::chrono::milliseconds wait{2000};
     // The longest a reply may take from its first byte.
     std::chrono::milliseconds longest{2000};

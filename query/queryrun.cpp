@@ -1,10 +1,10 @@
 #include "query/queryrun.h"
 
+#include "exchange/request.h"
 #include "link/linkmessages.h"
 #include "query/consoleoutput.h"
 #include "toolkit/renderings.h"
 #include "toolkit/standardstreams.h"
-#include "window/pendingreceives.h"
 
 #include <algorithm>
 
@@ -22,14 +22,6 @@ QueryRun::QueryRun(const QuerySettings &settings, QObject *parent)
     connect(&m_link, &SerialLink::received, this, &QueryRun::arrived);
     connect(&m_link, &SerialLink::lineFailed, this, &QueryRun::lineFailed);
     connect(&m_link, &SerialLink::notice, this, &QueryRun::notice);
-}
-
-std::chrono::microseconds QueryRun::replyGap(const LinkSettings &line)
-{
-    using namespace std::chrono_literals;
-    const int bits = line.bitsPerCharacter();
-    const std::chrono::microseconds tenCharacters(10LL * bits * 1'000'000 / line.baudRate);
-    return std::max<std::chrono::microseconds>(20ms, tenCharacters);
 }
 
 void QueryRun::start()
@@ -67,7 +59,8 @@ ReplyFraming::Rules QueryRun::rules() const
     ReplyFraming::Rules rules;
     rules.firstByte = m_settings.wait;
     rules.longest = m_settings.longest;
-    rules.pause = m_settings.pause ? ReplyFraming::Time(*m_settings.pause) : replyGap(m_link.settings());
+    rules.pause = m_settings.pause ? ReplyFraming::Time(*m_settings.pause)
+                                   : ReplyFraming::linePause(m_link.settings());
     rules.bytes = m_settings.bytes;
     rules.capacity = SerialLink::kReceiveCapacity;
     // A script that counts the reply's bytes waits for no pause; the line must still be quiet
@@ -91,9 +84,7 @@ void QueryRun::ask()
     m_reply.clear();
     m_after.clear();
     m_sinceRequest.start();
-    // The device expects the two request bytes as two separate writes, as the window sends them.
-    if (!m_link.output(QByteArray(1, char(PendingReceives::kRequestFirst)))
-        || !m_link.output(QByteArray(1, char(PendingReceives::kRequestSecond)))) {
+    if (!Request::write(m_link, m_settings.request)) {
         // The link reports the fault itself, from the event loop.
         return;
     }

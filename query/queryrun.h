@@ -1,8 +1,9 @@
 #pragma once
 
+#include "exchange/replyframing.h"
 #include "link/seriallink.h"
 #include "query/querycommandline.h"
-#include "query/replyframing.h"
+#include "exchange/replyframing.h"
 #include "query/reportformat.h"
 
 #include <QElapsedTimer>
@@ -27,10 +28,6 @@ public:
     static constexpr int kCut = 4;
 
     explicit QueryRun(const QuerySettings &settings, QObject *parent = nullptr);
-
-    // The silence that ends a reply: 10 characters at the line's speed, and never less than
-    // 20 ms, which is longer than a USB adapter holds bytes back before it hands them on.
-    static std::chrono::microseconds replyGap(const LinkSettings &line);
 
     // Opens the line and starts the first exchange; finished() comes once the run is over.
     void start();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "query/replyframing.h"
+#include "exchange/replyframing.h"
 
 #include <QByteArray>
 #include <QDateTime>

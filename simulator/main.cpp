@@ -217,10 +217,15 @@ private:
         }
         m_log.line("rx: " + toHex(buffer, static_cast<std::size_t>(n)));
         for (ssize_t i = 0; i < n; ++i) {
-            // Carried across reads: the request may arrive split as FE | 18.
-            if (m_previousWasFE && buffer[i] == 0x18)
+            // Carried across reads: the request may arrive split as FE | 18. Bytes that make
+            // a request are not the start of the next one.
+            m_heard.push_back(buffer[i]);
+            if (m_heard.size() > m_o.request.size())
+                m_heard.erase(m_heard.begin());
+            if (m_heard == m_o.request) {
+                m_heard.clear();
                 onRequest();
-            m_previousWasFE = buffer[i] == 0xFE;
+            }
         }
     }
 
@@ -437,7 +442,7 @@ private:
     Clock::time_point m_replyFree; // when the last scheduled reply piece goes out
     std::multimap<Clock::time_point, Action> m_schedule; // equal times run in insertion order
     std::deque<Pending> m_out;
-    bool m_previousWasFE = false;
+    Bytes m_heard; // the last bytes received, as many as the request has
     std::string m_settings;
     unsigned m_requests = 0;
     std::mt19937 m_replyRng;

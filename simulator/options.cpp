@@ -11,8 +11,8 @@ namespace {
 
 const char *const usageText = R"(Usage: recepcion-sim [OPTIONS]
 
-Plays the serial device that answers the request FE 18 with a reply
-(default 41 42). By default it creates a pseudo-terminal pair, puts the
+Plays the serial device that answers the request FE 18 (or --request) with
+a reply (default 41 42). By default it creates a pseudo-terminal pair, puts the
 slave in raw mode and prints the slave path as one line on stdout.
 
 Line:
@@ -21,6 +21,7 @@ Line:
   --device PATH         use this existing serial device instead of a pty
                         (raw, 9600 8N1); prints PATH
 Replies:
+  --request HEX         the request to answer, e.g. "01 03" (default FE 18)
   --reply HEX           reply bytes, e.g. "41 42", "4142", "00 FE FF"
   --silent              never answer requests
   --delay MS            answer MS milliseconds after the request
@@ -119,6 +120,7 @@ enum OptionId {
     OptStdinEof,
     OptSettings,
     OptHoldOutput,
+    OptRequest,
     OptHelp,
 };
 
@@ -182,6 +184,7 @@ Options parseOptions(int argc, char **argv)
         {"stdin-eof", no_argument, nullptr, OptStdinEof},
         {"settings", no_argument, nullptr, OptSettings},
         {"hold-output", no_argument, nullptr, OptHoldOutput},
+        {"request", required_argument, nullptr, OptRequest},
         {"help", no_argument, nullptr, OptHelp},
         {nullptr, 0, nullptr, 0},
     };
@@ -256,6 +259,9 @@ Options parseOptions(int argc, char **argv)
             break;
         case OptHoldOutput:
             o.holdOutput = true;
+            break;
+        case OptRequest:
+            o.request = parseHexOption("request", optarg);
             break;
         case OptHelp:
             std::fputs(usageText, stdout);

@@ -14,6 +14,7 @@ struct Options {
     std::string logFile;  // empty: stderr
     std::string sentFile; // raw copy of every byte written to the line
 
+    Bytes request{0xFE, 0x18};
     Bytes reply{0x41, 0x42};
     bool silent = false;
     unsigned delayMs = 0;

@@ -1,7 +1,7 @@
 // The port options panel: its lists, and choices that reach the open line.
-#include "testbytes.h"
-#include "window/pendingreceives.h"
+#include "exchange/pendingreceives.h"
 #include "messagecatcher.h"
+#include "testbytes.h"
 #include "window/outsideend.h"
 #include "windowfixture.h"
 

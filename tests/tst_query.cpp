@@ -95,6 +95,21 @@ std::optional<QList<QStringList>> csvRows(const QString &text)
     return rows;
 }
 
+// Every byte the simulated device received, from its log. The program's writes may reach the
+// device as one read or as several, so the log's lines are joined.
+QByteArray received(const QString &logPath)
+{
+    QFile log(logPath);
+    if (!log.open(QIODevice::ReadOnly))
+        return QByteArray("no log at ") + logPath.toLocal8Bit();
+    QByteArray bytes;
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        if (line.startsWith("rx: "))
+            bytes += QByteArray::fromHex(line.mid(4));
+    }
+    return bytes;
+}
+
 // A simulated device that ends, as a device should, with the test that started it: at its end,
 // or, should the test be aborted, when its standard input, a pipe from the test, closes.
 struct Simulator : QProcess
@@ -111,6 +126,8 @@ struct Run
     int status = -1;
     QString out;
     QString err;
+    // The simulated device's log, when the run had one of its own.
+    QString deviceLog;
 };
 
 } // namespace
@@ -123,6 +140,8 @@ private slots:
     void initTestCase();
     void exchange_data();
     void exchange();
+    void otherRequest_data();
+    void otherRequest();
     void refusals_data();
     void refusals();
     void missingDevice_data();
@@ -143,6 +162,8 @@ private:
     bool startDevice(Simulator &device, const QString &name, const QStringList &options);
     Run query(const QStringList &arguments, const QString &port,
               const QProcessEnvironment &extra = {});
+    // The query against a simulated device of its own, named after the test's row.
+    Run queryDevice(const QStringList &device, const QStringList &arguments);
 
     QString m_program;
     QString m_simulator;
@@ -196,6 +217,20 @@ Run TestQuery::query(const QStringList &arguments, const QString &port,
     run.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     run.out = QString::fromUtf8(program.readAllStandardOutput());
     run.err = QString::fromUtf8(program.readAllStandardError());
+    return run;
+}
+
+Run TestQuery::queryDevice(const QStringList &device, const QStringList &arguments)
+{
+    Simulator simulator;
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+    if (!startDevice(simulator, name, device)) {
+        Run run;
+        run.err = QStringLiteral("the simulator named no line");
+        return run;
+    }
+    Run run = query(arguments, m_dir.filePath(name));
+    run.deviceLog = m_dir.filePath(name + ".log");
     return run;
 }
 
@@ -267,11 +302,7 @@ void TestQuery::exchange()
     QFETCH(int, status);
     QFETCH(QByteArray, reply);
     QFETCH(QString, saying);
-    Simulator simulator;
-    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
-    QVERIFY2(startDevice(simulator, name, device), "the simulator named its line");
-
-    const Run run = query(arguments, m_dir.filePath(name));
+    const Run run = queryDevice(device, arguments);
     QVERIFY2(run.status == status, qPrintable(QStringLiteral("status %1, stderr: %2").arg(run.status).arg(run.err)));
     if (saying.isEmpty())
         QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
@@ -290,16 +321,37 @@ void TestQuery::exchange()
     QCOMPARE(unescaped(field(run.out, "Ascii")), std::optional<QByteArray>(reply));
     QVERIFY2(QRegularExpression("^\\d+\\.\\d{3} ms$").match(field(run.out, "Tiempo")).hasMatch(),
              qPrintable(run.out));
-    // The request went out as the window sends it, and nothing else was sent. Its two writes
-    // may reach the device as one read or as two, so the log's lines are joined.
-    QFile log(m_dir.filePath(name + ".log"));
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    QByteArray received;
-    for (const QByteArray &line : log.readAll().split('\n')) {
-        if (line.startsWith("rx: "))
-            received += QByteArray::fromHex(line.mid(4));
-    }
-    QCOMPARE(received.toHex(' '), QByteArray("fe 18"));
+    // The request went out as the window sends it, and nothing else was sent.
+    QCOMPARE(received(run.deviceLog).toHex(' '), QByteArray("fe 18"));
+}
+
+void TestQuery::otherRequest_data()
+{
+    QTest::addColumn<QStringList>("device");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("sent");
+
+    QTest::newRow("a request of three bytes") << QStringList{"--request", "01 03 00"}
+                                              << "01 03 00" << 0 << QByteArray("01 03 00");
+    QTest::newRow("written without blanks") << QStringList{"--request", "01 03 00"} << "010300"
+                                            << 0 << QByteArray("01 03 00");
+    QTest::newRow("one byte") << QStringList{"--request", "05"} << "05" << 0 << QByteArray("05");
+    // A device that answers FE 18 only: the request asked for goes out, and no FE 18 with it.
+    QTest::newRow("a request the device does not answer")
+        << QStringList() << "FE 19" << 3 << QByteArray("fe 19");
+}
+
+void TestQuery::otherRequest()
+{
+    QFETCH(QStringList, device);
+    QFETCH(QString, request);
+    QFETCH(int, status);
+    const Run run = queryDevice(device, {"--peticion", request, "--espera", "500"});
+    QVERIFY2(run.status == status, qPrintable(QStringLiteral("status %1, stderr: %2").arg(run.status).arg(run.err)));
+    if (status == 0)
+        QCOMPARE(field(run.out, "Bytes"), QStringLiteral("41 42"));
+    QTEST(received(run.deviceLog).toHex(' '), "sent");
 }
 
 void TestQuery::refusals_data()
@@ -323,6 +375,7 @@ void TestQuery::refusals_data()
     QTest::newRow("times") << QStringList{"--veces", "-1"} << "«-1» no es un número de veces";
     QTest::newRow("interval") << QStringList{"--intervalo", "1.5"} << "«1.5» no es un intervalo";
     QTest::newRow("a value missing") << QStringList{"--espera"} << "espera";
+    QTest::newRow("request") << QStringList{"--peticion", "FE 1"} << "«FE 1» no es una petición";
     QTest::newRow("unknown option") << QStringList{"--bogus"} << "bogus";
     QTest::newRow("an argument") << QStringList{"/dev/ttyUSB0"} << "«/dev/ttyUSB0»";
 }

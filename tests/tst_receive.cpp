@@ -1,8 +1,8 @@
 // The receive exchange as the user meets it: a press of "Recibir" in the real window, a real
 // pseudo-terminal, and the test playing the device.
-#include "testbytes.h"
+#include "exchange/pendingreceives.h"
 #include "link/linktext.h"
-#include "window/pendingreceives.h"
+#include "testbytes.h"
 #include "windowfixture.h"
 
 #include <QDir>

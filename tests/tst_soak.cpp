@@ -1,7 +1,7 @@
 // Many exchanges with a device that answers random bytes in random pieces and talks unasked:
 // everything the window shows, in order, must be exactly what the device sent.
+#include "exchange/pendingreceives.h"
 #include "windowfixture.h"
-#include "window/pendingreceives.h"
 
 #include <QElapsedTimer>
 #include <QFile>

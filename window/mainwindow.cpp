@@ -1,5 +1,6 @@
 #include "window/mainwindow.h"
 
+#include "exchange/pendingreceives.h"
 #include "link/linkmessages.h"
 #include "link/seriallink.h"
 #include "toolkit/captionfit.h"
@@ -8,7 +9,6 @@
 #include "toolkit/programend.h"
 #include "toolkit/twips.h"
 #include "window/portoptionspanel.h"
-#include "window/pendingreceives.h"
 #include "window/programicon.h"
 #include "window/receivepanel.h"
 #include "window/sendbox.h"

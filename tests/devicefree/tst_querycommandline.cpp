@@ -17,6 +17,8 @@ private slots:
     void reply();
     void format_data();
     void format();
+    void request_data();
+    void request();
     void refusals_data();
     void refusals();
 };
@@ -40,6 +42,7 @@ void TestQueryCommandLine::defaults()
     QCOMPARE(settings.times, 1);
     QCOMPARE(settings.interval, 0ms);
     QCOMPARE(settings.format->name, QLatin1String("lineas"));
+    QCOMPARE(settings.request, QByteArray("\xFE\x18", 2));
 }
 
 void TestQueryCommandLine::reply_data()
@@ -95,6 +98,28 @@ void TestQueryCommandLine::format()
     QTEST(QString(line.settings().format->name), "format");
 }
 
+void TestQueryCommandLine::request_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("request");
+
+    QTest::newRow("bytes apart") << "FE 18" << QByteArray("\xFE\x18", 2);
+    QTest::newRow("bytes together") << "FE18" << QByteArray("\xFE\x18", 2);
+    QTest::newRow("one byte, lower case") << "0a" << QByteArray("\x0A");
+    QTest::newRow("a NUL, groups of either size, tabs and blanks around")
+        << "\t 00 0102\t03 " << QByteArray("\x00\x01\x02\x03", 4);
+    QTest::newRow("the longest, 64 bytes") << QString::fromLatin1(QByteArray(64, '\xA5').toHex())
+                                           << QByteArray(64, '\xA5');
+}
+
+void TestQueryCommandLine::request()
+{
+    QFETCH(QString, value);
+    const QueryCommandLine line({"recepcion-serial", "--consultar", "--peticion", value});
+    QVERIFY2(line.request() == QueryCommandLine::Request::Run, qPrintable(line.refusal()));
+    QTEST(line.settings().request, "request");
+}
+
 void TestQueryCommandLine::refusals_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -116,6 +141,15 @@ void TestQueryCommandLine::refusals_data()
     QTest::newRow("--json with another format")
         << QStringList{"--json", "--formato", "csv"} << "--json pide el formato json, y --formato el formato csv";
     QTest::newRow("no format named") << QStringList{"--formato"} << "formato";
+    QTest::newRow("a request of half a byte")
+        << QStringList{"--peticion", "FE 1"} << "«FE 1» no es una petición";
+    QTest::newRow("a request split inside a byte")
+        << QStringList{"--peticion", "F E18"} << "«F E18» no es una petición";
+    QTest::newRow("a request not in hexadecimal")
+        << QStringList{"--peticion", "0xFE"} << "«0xFE» no es una petición";
+    QTest::newRow("an empty request") << QStringList{"--peticion", " "} << "de 1 a 64 bytes";
+    QTest::newRow("a request of 65 bytes")
+        << QStringList{"--peticion", QString(130, u'0')} << "no es una petición";
 }
 
 void TestQueryCommandLine::refusals()

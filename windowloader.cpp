@@ -1,4 +1,4 @@
-#include "toolkit/windowloader.h"
+#include "windowloader.h"
 
 #include "window/windowmain.h"
 

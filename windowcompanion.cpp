@@ -1,4 +1,4 @@
-#include "toolkit/windowloader.h"
+#include "windowloader.h"
 #include "toolkit/windowsconsole.h"
 
 #include <QCoreApplication>

@@ -5,19 +5,17 @@
 
 class SerialLink;
 
-// The presses of "Recibir" that wait for their reply. Each press sends its request at once and
-// joins the waiting ones; bytes that arrive go to the newest waiting press, the next bytes to
-// the one before it, and so on. A waiting press is only a place in this count: every press
-// waits for the same thing and shows it the same way, so however many wait, they cost no stack,
-// no memory of their own and no CPU.
+// The presses of "Recibir" that wait for their reply. Each press sends the standard request at
+// once and joins the waiting ones. Its reply is framed by the window's rule (see
+// exchange/replyframing.h): whatever has arrived when bytes come goes to the newest waiting
+// press, the next bytes to the one before it, and so on. A waiting press is only a place in
+// this count: every press waits for the same thing and shows it the same way, so however many
+// wait, they cost no stack, no memory of their own and no CPU.
 class PendingReceives : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr quint8 kRequestFirst = 0xFE;
-    static constexpr quint8 kRequestSecond = 0x18;
-
     explicit PendingReceives(SerialLink &link, QObject *parent = nullptr);
 
     // Sends the request; the press then waits unless the request could not be sent.

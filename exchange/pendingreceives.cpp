@@ -1,5 +1,7 @@
-#include "window/pendingreceives.h"
+#include "exchange/pendingreceives.h"
 
+#include "exchange/replyframing.h"
+#include "exchange/request.h"
 #include "link/seriallink.h"
 
 #include <QScopedValueRollback>
@@ -16,10 +18,7 @@ PendingReceives::PendingReceives(SerialLink &link, QObject *parent)
 
 void PendingReceives::press()
 {
-    // The device expects the two request bytes as two separate writes.
-    if (!m_link.output(QByteArray(1, char(kRequestFirst))))
-        return;
-    if (!m_link.output(QByteArray(1, char(kRequestSecond))))
+    if (!Request::write(m_link, Request::standard()))
         return;
     setWaiting(m_waiting + 1);
     // Bytes that were already waiting answer this press, but only once the events that are due
@@ -43,7 +42,7 @@ void PendingReceives::serve()
     const QScopedValueRollback serving(m_serving, true);
     while (m_waiting > 0 && m_link.inBufferCount() > 0) {
         setWaiting(m_waiting - 1);
-        emit replied(m_link.input());
+        emit replied(ReplyFraming::whatHasArrived(m_link));
     }
 }
 

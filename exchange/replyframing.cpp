@@ -1,6 +1,20 @@
-#include "query/replyframing.h"
+#include "exchange/replyframing.h"
+
+#include "exchange/linetime.h"
+#include "link/seriallink.h"
 
 #include <algorithm>
+
+QByteArray ReplyFraming::whatHasArrived(SerialLink &link)
+{
+    return link.input();
+}
+
+ReplyFraming::Time ReplyFraming::linePause(const LinkSettings &line)
+{
+    using namespace std::chrono_literals;
+    return std::max<Time>(20ms, lineTime(line, 10));
+}
 
 ReplyFraming::ReplyFraming(const Rules &rules)
     : m_rules(rules)

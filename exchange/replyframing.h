@@ -1,18 +1,27 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <chrono>
 
-// Where one exchange's reply ends, from when bytes arrive and how many: no port and no timer,
-// so that the rules can be checked against a table of arrivals. Whoever drives it tells it of
-// every arrival and of the time passing (at nextDeadline() at the latest), with times counted
-// from the request.
+class SerialLink;
+struct LinkSettings;
+
+// Where a reply ends. The window and the query mode ask the same device the same way and end a
+// reply by one of two rules:
+// - the window's, what has arrived: a press of Recibir waits for bytes, and its reply is all
+//   that has arrived when it is served (whatHasArrived); bytes that come later answer the press
+//   that waited before it (PendingReceives).
+// - the query's, until N bytes, a pause or a limit: this class, with no port and no timer, so
+//   that the rule can be checked against a table of arrivals. Whoever drives it tells it of
+//   every arrival and of the time passing (at nextDeadline() at the latest), with times counted
+//   from the request.
 //
-// The exchange waits for the first byte, gathers the reply until it is complete (the count of
-// bytes the script expects, or a pause) or cut (its longest time, the buffer, a lost line), and
-// then waits for the line to be quiet before the line is free for the next request: whatever
-// arrives then follows the reply, and is never the next one.
+// By the query's rule the exchange waits for the first byte, gathers the reply until it is
+// complete (the count of bytes the script expects, or a pause) or cut (its longest time, the
+// buffer, a lost line), and then waits for the line to be quiet before the line is free for the
+// next request: whatever arrives then follows the reply, and is never the next one.
 class ReplyFraming
 {
 public:
@@ -43,6 +52,14 @@ public:
         qsizetype reply = 0;
         qsizetype after = 0;
     };
+
+    // The window's rule: every byte waiting in the link is the reply, taken from it.
+    static QByteArray whatHasArrived(SerialLink &link);
+
+    // The silence that ends a reply by the line's own measure: 10 characters at its speed, and
+    // never less than 20 ms, which is longer than a USB adapter holds bytes back before it hands
+    // them on.
+    static Time linePause(const LinkSettings &line);
 
     explicit ReplyFraming(const Rules &rules);
 
