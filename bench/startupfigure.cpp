@@ -21,8 +21,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kMapTimeout = 10s;
 constexpr auto kEndTimeout = 10s;
-// Against the empty window the goal only bounds the whole of Qt's text and list machinery; against
-// the window with the same controls, what is left is the program's own start.
+// Against the empty window the goal only bounds the whole of Qt's text and list machinery;
+// against the window with the same controls, fonts and translations, what is left is the
+// program's own start.
 constexpr double kEmptyGoal = 1.2;
 constexpr double kControlsTimeGoal = 1.05;
 constexpr double kControlsMemoryGoal = 1.05;
@@ -33,7 +34,7 @@ constexpr int kExitY = 52;
 const QString kTimeName = QStringLiteral("Start-up to window mapped, program vs %1");
 const QString kMemoryName = QStringLiteral("Peak resident memory, program vs %1");
 const QString kEmptyName = QStringLiteral("empty Qt window");
-const QString kControlsName = QStringLiteral("window with the same controls");
+const QString kControlsName = QStringLiteral("window with the same controls, fonts and translations");
 
 struct Subject
 {
