@@ -1,8 +1,12 @@
 // The second floor for start-up figures: a window with the program's controls, of the same kinds,
 // in the same number, with the same captions and list entries, at the same places, as a form
-// drawn in a designer would have them, but with nothing behind them: no port, no translations,
-// no font fitting, no logic. What the program costs above this is its own code's.
+// drawn in a designer would have them, in the program's fonts and with Qt's Spanish translations
+// loaded as the program loads them, but with nothing behind them: no port, no command line, no
+// font fitting (its fonts are the ones the fitting keeps here, where every caption fits), no
+// logic. What the program costs above this is its own code's.
 
+#include "toolkit/classicfont.h"
+#include "toolkit/translations.h"
 #include "toolkit/twips.h"
 
 #include <QApplication>
@@ -70,11 +74,10 @@ void addLists(QGroupBox *frame)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    installSpanishTranslations(app);
     QWidget window;
     window.setWindowTitle(QStringLiteral("recepcion-controlswindow"));
-    QFont font = window.font();
-    font.setPointSize(8);
-    window.setFont(font);
+    window.setFont(classicFont(8));
     window.resize(Twips::size(6420, 3360));
 
     auto *fields = new QGroupBox(QStringLiteral("Recepcion"), &window);
@@ -108,10 +111,7 @@ int main(int argc, char *argv[])
     character->setGeometry(Twips::rect(4080, 2640, 495, 375));
     character->setAlignment(Qt::AlignCenter);
     character->setMaxLength(1);
-    QFont large = font;
-    large.setPointSize(12);
-    large.setBold(true);
-    character->setFont(large);
+    character->setFont(classicFont(12, true));
 
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), window.size());

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -80,8 +81,19 @@ int main(int argc, char *argv[])
     const QCommandLineOption queryFloor(QStringLiteral("query-floor"),
                                         QStringLiteral("The minimal program to compare one query with."),
                                         QStringLiteral("path"), QStringLiteral(RECEPCION_QUERY_FLOOR));
-    parser.addOptions({quick, only, program, emptyWindow, controlsWindow, simulator, queryFloor});
+    const QCommandLineOption seed(QStringLiteral("seed"),
+                                  QStringLiteral("The seed of the start-up figure's shuffled orders "
+                                                 "(a fresh one when not given; printed either way)."),
+                                  QStringLiteral("number"));
+    parser.addOptions({quick, only, program, emptyWindow, controlsWindow, simulator, queryFloor, seed});
     parser.process(app);
+    bool seedRead = true;
+    const std::uint32_t startupSeed =
+        parser.isSet(seed) ? parser.value(seed).toUInt(&seedRead) : std::random_device()();
+    if (!seedRead) {
+        std::fprintf(stderr, "recepcion-bench: the seed must be a number from 0 to 4294967295\n");
+        return 2;
+    }
 
     const Counts counts = parser.isSet(quick) ? kQuick : kFull;
     const StartupPrograms startup {parser.value(program), parser.value(emptyWindow),
@@ -90,7 +102,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("wait-cpu"), [] { return measureWaitCpu(kWait); }},
         {QStringLiteral("latency"), [&] { return measureLatency(counts.latencyExchanges); }},
         {QStringLiteral("throughput"), [&] { return measureThroughput(counts.throughputExchanges); }},
-        {QStringLiteral("startup"), [&] { return measureStartup(startup, counts.startupRuns); }},
+        {QStringLiteral("startup"), [&] { return measureStartup(startup, counts.startupRuns, startupSeed); }},
         {QStringLiteral("flood"), [&] { return measureFlood(counts.floodBytes); }},
         {QStringLiteral("presses"), [&] { return measureHeldPresses(counts.heldPresses); }},
         {QStringLiteral("query"), [&] {

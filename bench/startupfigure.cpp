@@ -11,6 +11,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <random>
 #include <vector>
 
 namespace {
@@ -20,10 +21,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kMapTimeout = 10s;
 constexpr auto kEndTimeout = 10s;
-// Against the empty window the goal only bounds the whole of Qt's text and list machinery; against
-// the window with the same controls, what is left is the program's own start.
+// Against the empty window the goal only bounds the whole of Qt's text and list machinery;
+// against the window with the same controls, fonts and translations, what is left is the
+// program's own start.
 constexpr double kEmptyGoal = 1.2;
-constexpr double kControlsTimeGoal = 1.10;
+constexpr double kControlsTimeGoal = 1.05;
 constexpr double kControlsMemoryGoal = 1.05;
 // The middle of "Salir", in window pixels; the window with the program's controls has it there too.
 constexpr int kExitX = 212;
@@ -32,7 +34,7 @@ constexpr int kExitY = 52;
 const QString kTimeName = QStringLiteral("Start-up to window mapped, program vs %1");
 const QString kMemoryName = QStringLiteral("Peak resident memory, program vs %1");
 const QString kEmptyName = QStringLiteral("empty Qt window");
-const QString kControlsName = QStringLiteral("window with the same controls");
+const QString kControlsName = QStringLiteral("window with the same controls, fonts and translations");
 
 struct Subject
 {
@@ -95,14 +97,14 @@ void launch(Subject &subject, MapWatcher &watcher, const QString &port, bool cou
 // starts spread widely, and the spread says how far one run's ratio can be trusted.
 Figure ratioFigure(const QString &name, const std::vector<double> &program,
                    const std::vector<double> &floor, double goal, const QString &unit, double scale,
-                   int decimals, int runs)
+                   int decimals, int runs, std::uint32_t seed)
 {
     const auto number = [&](double value) { return QString::number(value / scale, 'f', decimals); };
     const auto middleHalf = [&](const std::vector<double> &samples) {
         return number(percentile(samples, 25)) + QStringLiteral("–") + number(percentile(samples, 75));
     };
     const double ratio = median(program) / median(floor);
-    return {QStringLiteral("%1 (median of %2)").arg(name).arg(runs),
+    return {QStringLiteral("%1 (median of %2, interleaved, seed %3)").arg(name).arg(runs).arg(seed),
             QStringLiteral("%1 %3 vs %2 %3 = %4× (middle half %5 vs %6 %3)")
                 .arg(number(median(program)), number(median(floor)), unit,
                      QString::number(ratio, 'f', 2), middleHalf(program), middleHalf(floor)),
@@ -112,7 +114,7 @@ Figure ratioFigure(const QString &name, const std::vector<double> &program,
 
 } // namespace
 
-Figures measureStartup(const StartupPrograms &programs, int runs)
+Figures measureStartup(const StartupPrograms &programs, int runs, std::uint32_t seed)
 {
     const QString timeName = kTimeName.arg(kEmptyName);
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
@@ -127,34 +129,36 @@ Figures measureStartup(const StartupPrograms &programs, int runs)
     Subject program {programs.program, QStringLiteral("Recepcion Serial"), true, {}, {}, 0, {}};
     Subject empty {programs.emptyWindow, QStringLiteral("recepcion-emptywindow"), false, {}, {}, 0, {}};
     Subject controls {programs.controlsWindow, QStringLiteral("recepcion-controlswindow"), true, {}, {}, 0, {}};
-    const std::array<Subject *, 3> subjects {&program, &empty, &controls};
-    std::array<std::size_t, 3> order {0, 1, 2};
-    // One uncounted start each fills the file cache; then every round starts the three in the next
-    // of their six orders. A start runs measurably slower or faster after some others than after
-    // the rest, so no subject may keep one predecessor; and a change in the machine's load falls
-    // on all three.
+    std::array<Subject *, 3> order {&program, &empty, &controls};
+    // A person starts the program once, after other programs, never twenty times in a row with its
+    // libraries warm from the start before. So each round starts every subject once, in an order
+    // shuffled afresh: no subject keeps one predecessor, none follows itself, and a change in the
+    // machine's load falls on all three. The seed is printed so that a run's orders can be replayed.
+    // One uncounted round first fills the file cache.
+    std::mt19937 shuffle(seed);
+    std::fprintf(stderr, "startup: %d rounds of %zu starts, shuffled with seed %u\n", runs,
+                 order.size(), seed);
     for (int round = -1; round < runs; ++round) {
         const bool counted = round >= 0;
-        for (const std::size_t next : order) {
-            Subject &subject = *subjects[next];
-            launch(subject, watcher, simulator.path(), counted);
-            if (!subject.error.isEmpty())
-                return {failedFigure(timeName, subject.error)};
+        std::shuffle(order.begin(), order.end(), shuffle);
+        for (Subject *subject : order) {
+            launch(*subject, watcher, simulator.path(), counted);
+            if (!subject->error.isEmpty())
+                return {failedFigure(timeName, subject->error)};
         }
-        std::next_permutation(order.begin(), order.end());
         std::fprintf(stderr, ".");
     }
     std::fprintf(stderr, "\n");
 
     Figures figures {
         ratioFigure(kTimeName.arg(kEmptyName), program.startupMs, empty.startupMs, kEmptyGoal,
-                    QStringLiteral("ms"), 1, 1, runs),
+                    QStringLiteral("ms"), 1, 1, runs, seed),
         ratioFigure(kMemoryName.arg(kEmptyName), program.peakKiB, empty.peakKiB, kEmptyGoal,
-                    QStringLiteral("MiB"), 1024, 1, runs),
+                    QStringLiteral("MiB"), 1024, 1, runs, seed),
         ratioFigure(kTimeName.arg(kControlsName), program.startupMs, controls.startupMs,
-                    kControlsTimeGoal, QStringLiteral("ms"), 1, 1, runs),
+                    kControlsTimeGoal, QStringLiteral("ms"), 1, 1, runs, seed),
         ratioFigure(kMemoryName.arg(kControlsName), program.peakKiB, controls.peakKiB,
-                    kControlsMemoryGoal, QStringLiteral("MiB"), 1024, 1, runs),
+                    kControlsMemoryGoal, QStringLiteral("MiB"), 1024, 1, runs, seed),
     };
     if (program.unclean + empty.unclean + controls.unclean > 0) {
         figures.append({QStringLiteral("Starts that did not end cleanly on their own"),
