@@ -104,11 +104,6 @@ QString deviceExample()
     return exampleDevice();
 }
 
-QString stopBitsSetting(QSerialPort::StopBits bits)
-{
-    return bits == QSerialPort::OneStop ? tr("1 bit de parada") : tr("2 bits de parada");
-}
-
 QString openFailed(const PortId &port, QSerialPort::SerialPortError error, const QString &cause)
 {
     // What the system says about a file that is no terminal varies ("Inappropriate ioctl for

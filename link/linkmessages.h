@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/lineend.h"
-#include "link/linksettings.h"
+#include "link/portid.h"
 #include "link/portlock.h"
 #include "link/settingrefusal.h"
 
@@ -14,8 +14,6 @@ namespace LinkMessages {
 
 // A device that this system's users know, for an example in a message: /dev/ttyUSB0 or COM5.
 QString deviceExample();
-// A number of stop bits as a message names it, singular or plural.
-QString stopBitsSetting(QSerialPort::StopBits bits);
 
 QString openFailed(const PortId &port, QSerialPort::SerialPortError error, const QString &cause);
 // A numbered port whose variable is set but empty.

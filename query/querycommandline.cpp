@@ -3,6 +3,7 @@
 #include "link/portnames.h"
 #include "link/seriallink.h"
 #include "link/settingproblems.h"
+#include "settings/settingcatalog.h"
 
 #include <QRegularExpression>
 
@@ -78,42 +79,18 @@ bool QueryCommandLine::read(const QStringList &arguments)
             return refuse(SettingProblems::notAPort(value));
         m_settings.port = *id;
     }
-    if (parser.isSet(speed)) {
-        const QString value = parser.values(speed).constLast().trimmed();
-        const std::optional<qint32> v = LinkSettingsText::baudRate(value);
-        if (!v)
-            return refuse(SettingProblems::notASpeed(value));
-        m_settings.line.baudRate = *v;
-    }
-    if (parser.isSet(parity)) {
-        const QString value = parser.values(parity).constLast().trimmed();
-        const QString word = value.toLower();
-        std::optional<QSerialPort::Parity> v;
-        if (word == QLatin1String("ninguna"))
-            v = QSerialPort::NoParity;
-        else if (word == QLatin1String("par"))
-            v = QSerialPort::EvenParity;
-        else if (word == QLatin1String("impar"))
-            v = QSerialPort::OddParity;
-        else
-            v = LinkSettingsText::parity(value);
-        if (!v)
-            return refuse(SettingProblems::notAParity(value, tr("«ninguna», «par» o «impar»")));
-        m_settings.line.parity = *v;
-    }
-    if (parser.isSet(dataBits)) {
-        const QString value = parser.values(dataBits).constLast().trimmed();
-        const std::optional<QSerialPort::DataBits> v = LinkSettingsText::dataBits(value);
-        if (!v)
-            return refuse(SettingProblems::notDataBits(value));
-        m_settings.line.dataBits = *v;
-    }
-    if (parser.isSet(stopBits)) {
-        const QString value = parser.values(stopBits).constLast().trimmed();
-        const std::optional<QSerialPort::StopBits> v = LinkSettingsText::stopBits(value);
-        if (!v)
-            return refuse(SettingProblems::notStopBits(value));
-        m_settings.line.stopBits = *v;
+    // The line's settings, in the catalog's words.
+    const std::pair<PortOption, const QCommandLineOption &> settings[] = {
+        {PortOption::Speed, speed}, {PortOption::Parity, parity}, {PortOption::DataBits, dataBits},
+        {PortOption::StopBits, stopBits}};
+    for (const auto &[setting, option] : settings) {
+        if (!parser.isSet(option))
+            continue;
+        const SettingCatalog::Choice choice = SettingCatalog::choose(
+            setting, parser.values(option).constLast(), m_settings.line, SettingCatalog::Words::Query);
+        if (!choice.settings)
+            return refuse(choice.problem);
+        m_settings.line = *choice.settings;
     }
     if (parser.isSet(wait)) {
         const QString value = parser.values(wait).constLast();

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "link/linksettings.h"
+#include "link/portid.h"
+#include "settings/linesettings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -13,7 +14,7 @@
 struct QuerySettings
 {
     PortId port;
-    LinkSettings line;
+    LineSettings line;
     std::chrono::milliseconds wait{2000};
     // The longest a reply may take from its first byte.
     std::chrono::milliseconds longest{2000};

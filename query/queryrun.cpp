@@ -3,41 +3,12 @@
 #include "link/linkmessages.h"
 #include "query/consoleoutput.h"
 #include "query/replyreport.h"
+#include "settings/settingcatalog.h"
 #include "toolkit/renderings.h"
 #include "toolkit/standardstreams.h"
 #include "window/pendingreceives.h"
 
 #include <algorithm>
-
-namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("QueryRun", text);
-}
-
-QString settingsText(const LinkSettings &line)
-{
-    QString parity;
-    switch (line.parity) {
-    case QSerialPort::EvenParity:
-        parity = tr("par");
-        break;
-    case QSerialPort::OddParity:
-        parity = tr("impar");
-        break;
-    default:
-        parity = tr("ninguna");
-        break;
-    }
-    return tr("la configuración de %1 bit/s, %2 bits de datos, paridad %3 y %4 bits de parada")
-        .arg(line.baudRate)
-        .arg(int(line.dataBits))
-        .arg(parity)
-        .arg(line.stopBits == QSerialPort::TwoStop ? 2 : 1);
-}
-
-} // namespace
 
 QueryRun::QueryRun(const QuerySettings &settings, QObject *parent)
     : QObject(parent)
@@ -54,12 +25,10 @@ QueryRun::QueryRun(const QuerySettings &settings, QObject *parent)
     connect(&m_link, &SerialLink::notice, this, &QueryRun::notice);
 }
 
-std::chrono::microseconds QueryRun::replyGap(const LinkSettings &line)
+std::chrono::microseconds QueryRun::replyGap(const LineSettings &line)
 {
     using namespace std::chrono_literals;
-    const int bits = line.bitsPerCharacter();
-    const std::chrono::microseconds tenCharacters(10LL * bits * 1'000'000 / line.baudRate);
-    return std::max<std::chrono::microseconds>(20ms, tenCharacters);
+    return std::max<std::chrono::microseconds>(20ms, line.timeFor(10));
 }
 
 void QueryRun::start()
@@ -74,7 +43,7 @@ void QueryRun::start()
         if (const std::optional<SettingRefusal> cause = m_link.applySettings(m_settings.line)) {
             // The panel's sentence, less its last line: here the port does not stay open.
             const QString refused =
-                LinkMessages::settingRefused(m_link.port(), settingsText(m_settings.line), *cause);
+                LinkMessages::settingRefused(m_link.port(), SettingCatalog::sentence(m_settings.line), *cause);
             warn(refused.section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n')
                  + tr("No se hizo ninguna consulta."));
             end(kLineFault);

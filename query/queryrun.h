@@ -29,7 +29,7 @@ public:
 
     // The silence that ends a reply: 10 characters at the line's speed, and never less than
     // 20 ms, which is longer than a USB adapter holds bytes back before it hands them on.
-    static std::chrono::microseconds replyGap(const LinkSettings &line);
+    static std::chrono::microseconds replyGap(const LineSettings &line);
 
     // Opens the line and starts the first exchange; finished() comes once the run is over.
     void start();

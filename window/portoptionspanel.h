@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/settingcatalog.h"
+
 #include <QGroupBox>
 
 #include <array>
@@ -9,13 +11,14 @@ class PortList;
 class QComboBox;
 
 // The "Opciones de Puerto" panel: five editable lists naming a port, a speed, a parity, data bits
-// and stop bits. It only shows and collects choices; applying them is someone else's job.
+// and stop bits, their entries from the setting catalog. It only shows and collects choices;
+// applying them is someone else's job.
 class PortOptionsPanel : public QGroupBox
 {
     Q_OBJECT
 
 public:
-    enum class Option { Port, Speed, Parity, DataBits, StopBits };
+    using Option = PortOption;
 
     explicit PortOptionsPanel(QWidget *parent = nullptr);
 

@@ -30,7 +30,7 @@ void TestQueryCommandLine::defaults()
     QCOMPARE(line.request(), QueryCommandLine::Request::Run);
     const QuerySettings &settings = line.settings();
     QCOMPARE(settings.port.number, 1);
-    QCOMPARE(settings.line, LinkSettings());
+    QCOMPARE(settings.line, LineSettings());
     QCOMPARE(settings.wait, 2000ms);
     QCOMPARE(settings.longest, 2000ms);
     QCOMPARE(settings.pause, std::nullopt);

@@ -2,7 +2,7 @@
 // number renderings of a byte, the port options and the port names.
 #include "testbytes.h"
 #include "link/linkmessages.h"
-#include "link/linksettings.h"
+#include "settings/settingcatalog.h"
 #include "link/linktext.h"
 #include "link/portnames.h"
 #include "link/seriallink.h"
@@ -246,7 +246,7 @@ void TestText::baudRate()
     QFETCH(QString, text);
     QFETCH(int, value);
     const std::optional<qint32> expected = value ? std::optional<qint32>(value) : std::nullopt;
-    QCOMPARE(LinkSettingsText::baudRate(text), expected);
+    QCOMPARE(SettingCatalog::baudRate(text), expected);
 }
 
 void TestText::dataBits_data()
@@ -269,7 +269,7 @@ void TestText::dataBits()
     QFETCH(int, bits);
     const std::optional<QSerialPort::DataBits> expected =
         bits ? std::optional(QSerialPort::DataBits(bits)) : std::nullopt;
-    QCOMPARE(LinkSettingsText::dataBits(text), expected);
+    QCOMPARE(SettingCatalog::dataBits(text), expected);
 }
 
 void TestText::stopBits_data()
@@ -291,7 +291,7 @@ void TestText::stopBits()
     QFETCH(bool, valid);
     QFETCH(QSerialPort::StopBits, stopBits);
     const std::optional<QSerialPort::StopBits> expected = valid ? std::optional(stopBits) : std::nullopt;
-    QCOMPARE(LinkSettingsText::stopBits(text), expected);
+    QCOMPARE(SettingCatalog::stopBits(text), expected);
 }
 
 void TestText::parity_data()
@@ -313,7 +313,7 @@ void TestText::parity()
     QFETCH(bool, valid);
     QFETCH(QSerialPort::Parity, parity);
     const std::optional<QSerialPort::Parity> expected = valid ? std::optional(parity) : std::nullopt;
-    QCOMPARE(LinkSettingsText::parity(text), expected);
+    QCOMPARE(SettingCatalog::parity(text), expected);
 }
 
 void TestText::messages_data()
@@ -327,13 +327,13 @@ void TestText::messages_data()
                                    << "Se perdió 1 byte recibido: llegó" << "1 bytes";
     QTest::newRow("bytes lost") << LinkMessages::bytesLost(1000, 65536)
                                 << "Se perdieron 1000 bytes recibidos: llegaron" << "1000 byte ";
-    QTest::newRow("one stop bit") << LinkMessages::stopBitsSetting(QSerialPort::OneStop)
+    QTest::newRow("one stop bit") << SettingCatalog::stopBitsNamed(QSerialPort::OneStop)
                                   << "1 bit de parada" << "bits";
-    QTest::newRow("two stop bits") << LinkMessages::stopBitsSetting(QSerialPort::TwoStop)
+    QTest::newRow("two stop bits") << SettingCatalog::stopBitsNamed(QSerialPort::TwoStop)
                                    << "2 bits de parada" << "bit de";
     SerialLink link;
     PortOptions options(link);
-    const QString noPort = options.apply(PortOptionsPanel::Option::Port, QStringLiteral("puerto"))
+    const QString noPort = options.apply(PortOption::Port, QStringLiteral("puerto"))
                                .value_or(QString());
 #ifdef Q_OS_WIN
     QTest::newRow("example of a device") << noPort << "(por ejemplo COM5)" << "/dev/";
