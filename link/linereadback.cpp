@@ -95,14 +95,15 @@ QString driverOf(int descriptor)
 
 namespace LineReadBack {
 
-SettingCatalog::Line fromTermios(quint32 cflag, quint32 speed)
+SettingCatalog::Line fromTermios(quint32 cflag, quint32 iflag, quint32 speed)
 {
 #if defined(Q_OS_LINUX)
     const tcflag_t code = cflag & KernelTermios::speedMask();
     return SettingCatalog::fromTermios(
-        qint32(code == KernelTermios::otherSpeedCode() ? speed : speedOfCode(code)), cflag);
+        qint32(code == KernelTermios::otherSpeedCode() ? speed : speedOfCode(code)), cflag, iflag);
 #else
     Q_UNUSED(cflag);
+    Q_UNUSED(iflag);
     Q_UNUSED(speed);
     return {};
 #endif
@@ -115,7 +116,7 @@ Reading read(QSerialPort &port)
     KernelTermios::Line line;
     const int error = KernelTermios::read(descriptor, line);
     if (error == 0)
-        return {fromTermios(line.cflag, line.outputSpeed), {}};
+        return {fromTermios(line.cflag, line.iflag, line.outputSpeed), {}};
     // Without termios2 (an old kernel, a container's emulated terminal, qemu-user) the C
     // library's termios still reads the line, at the speeds it names.
     termios old{};
@@ -124,16 +125,22 @@ Reading read(QSerialPort &port)
     if ((old.c_cflag & KernelTermios::speedMask()) == KernelTermios::otherSpeedCode())
         return {std::nullopt, tr("el puerto funciona a una velocidad fuera de las estándar, que "
                                  "este sistema no sabe leer de vuelta")};
-    return {fromTermios(old.c_cflag, 0), {}};
+    return {fromTermios(old.c_cflag, old.c_iflag, 0), {}};
 #elif defined(Q_OS_WIN)
     DCB state{};
     state.DCBlength = sizeof(state);
     if (!::GetCommState(port.handle(), &state))
         return {std::nullopt, qt_error_string(int(::GetLastError()))};
-    return {SettingCatalog::fromCommState({state.BaudRate, state.ByteSize, state.Parity, state.StopBits}), {}};
+    return {SettingCatalog::fromCommState({state.BaudRate, state.ByteSize, state.Parity,
+                                           state.StopBits, bool(state.fOutxCtsFlow),
+                                           quint8(state.fRtsControl), bool(state.fOutX),
+                                           bool(state.fInX)}),
+            {}};
 #else
     // Elsewhere the port's own answer is all there is.
-    return {SettingCatalog::Line{port.baudRate(), port.dataBits(), port.parity(), port.stopBits()}, {}};
+    return {SettingCatalog::Line{port.baudRate(), port.dataBits(), port.parity(), port.stopBits(),
+                                 port.flowControl()},
+            {}};
 #endif
 }
 

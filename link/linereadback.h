@@ -20,9 +20,9 @@ struct Reading
 };
 Reading read(QSerialPort &port);
 
-// How a Linux line reads in its termios control flags and output speed in bit/s: the speed
-// through the kernel's own codes, the rest through the catalog.
-SettingCatalog::Line fromTermios(quint32 cflag, quint32 speed);
+// How a Linux line reads in its termios control and input flags and output speed in bit/s: the
+// speed through the kernel's own codes, the rest through the catalog.
+SettingCatalog::Line fromTermios(quint32 cflag, quint32 iflag, quint32 speed);
 
 // A setting this port's driver reports as taken but does not run, or that the system could not
 // read back; the reason, in words for a sentence, or nothing.

@@ -16,7 +16,7 @@ std::optional<QString> put(QSerialPort &port, const LineSettings &settings)
     check(port.setDataBits(settings.dataBits));
     check(port.setParity(settings.parity));
     check(port.setStopBits(settings.stopBits));
-    check(port.setFlowControl(QSerialPort::NoFlowControl));
+    check(port.setFlowControl(settings.flowControl));
     return refused;
 }
 

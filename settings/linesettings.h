@@ -15,6 +15,7 @@ struct LineSettings
     QSerialPort::DataBits dataBits = QSerialPort::Data8;
     QSerialPort::Parity parity = QSerialPort::NoParity;
     QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+    QSerialPort::FlowControl flowControl = QSerialPort::NoFlowControl;
 
     // How long this many characters take on the line, rounded up: start, data, parity and stop
     // bits each, one and a half stop bits counted as two, so that a time reckoned from it is

@@ -385,8 +385,10 @@ TermiosForm termiosForm(const LineSettings &line)
     return form;
 }
 
-Line fromTermios(qint32 speed, quint32 cflag)
+Line fromTermios(qint32 speed, quint32 cflag, quint32 iflag)
 {
+    // No setting is held in the input flags yet.
+    Q_UNUSED(iflag);
     const auto readAs = [cflag](PortOption option, quint32 mask) {
         const Entry *entry = entryWhere(option, [cflag, mask](const Entry &e) {
             return e.cflag != quint32(-1) && (cflag & mask) == e.cflag;

@@ -64,20 +64,25 @@ struct Line
     std::optional<QSerialPort::DataBits> dataBits;
     std::optional<QSerialPort::Parity> parity;
     std::optional<QSerialPort::StopBits> stopBits;
+    // A system that cannot tell the flow control reads as without it.
+    std::optional<QSerialPort::FlowControl> flowControl = QSerialPort::NoFlowControl;
 
     bool operator==(const Line &) const = default;
 };
 
-// A line's termios flags: within each mask, the bits its settings set. The speed is the link's,
-// which knows the kernel's own codes. Nothing outside Linux.
+// A line's termios flags: within each mask, the bits its settings set in the control flags
+// (c_cflag) and the input flags (c_iflag). The speed is the link's, which knows the kernel's own
+// codes. Nothing outside Linux.
 struct TermiosForm
 {
     quint32 cflagMask = 0;
     quint32 cflag = 0;
+    quint32 iflagMask = 0;
+    quint32 iflag = 0;
 };
 TermiosForm termiosForm(const LineSettings &line);
-// How a Linux line with this speed (in bit/s) reads in its control flags.
-Line fromTermios(qint32 speed, quint32 cflag);
+// How a Linux line with this speed (in bit/s) reads in its control and input flags.
+Line fromTermios(qint32 speed, quint32 cflag, quint32 iflag);
 
 // A line's DCB fields as Windows numbers them (NOPARITY 0 ... SPACEPARITY 4; ONESTOPBIT 0,
 // ONE5STOPBITS 1, TWOSTOPBITS 2), spelt out so that the reading is the same on every system.
@@ -87,6 +92,12 @@ struct CommStateForm
     quint8 byteSize = 0;
     quint8 parity = 0;
     quint8 stopBits = 0;
+    // The flow control: fOutxCtsFlow with fRtsControl RTS_CONTROL_HANDSHAKE (2) for RTS/CTS,
+    // fOutX with fInX for XON/XOFF.
+    bool outxCtsFlow = false;
+    quint8 rtsControl = 0;
+    bool outX = false;
+    bool inX = false;
 
     bool operator==(const CommStateForm &) const = default;
 };

@@ -94,7 +94,7 @@ void TestReadBack::fromTermios()
     built.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CBAUD);
     built.c_cflag |= flags | CREAD | CLOCAL | code;
     QFETCH(Line, expected);
-    QCOMPARE(LineReadBack::fromTermios(built.c_cflag, speed), expected);
+    QCOMPARE(LineReadBack::fromTermios(built.c_cflag, built.c_iflag, speed), expected);
 #endif
 }
 

@@ -107,7 +107,7 @@ void TestSettingCatalog::roundTrip()
     QCOMPARE(form.cflag & mask, cflag);
     // The other flags a real line carries must not change the reading.
     const SettingCatalog::Line fromTermios =
-        SettingCatalog::fromTermios(asked.baudRate, form.cflag | CREAD | CLOCAL | HUPCL);
+        SettingCatalog::fromTermios(asked.baudRate, form.cflag | CREAD | CLOCAL | HUPCL, form.iflag);
     QCOMPARE(SettingCatalog::kept(asked, fromTermios), std::nullopt);
     QCOMPARE(SettingCatalog::named(option, fromTermios), readBack);
 #else
