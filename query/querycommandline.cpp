@@ -52,6 +52,7 @@ bool QueryCommandLine::read(const QStringList &arguments)
     const QCommandLineOption parity(QStringLiteral("paridad"), QString(), QStringLiteral("p"));
     const QCommandLineOption dataBits(QStringLiteral("datos"), QString(), QStringLiteral("n"));
     const QCommandLineOption stopBits(QStringLiteral("parada"), QString(), QStringLiteral("n"));
+    const QCommandLineOption flow(QStringLiteral("flujo"), QString(), QStringLiteral("f"));
     const QCommandLineOption wait(QStringLiteral("espera"), QString(), QStringLiteral("ms"));
     const QCommandLineOption longest(QStringLiteral("duracion"), QString(), QStringLiteral("ms"));
     const QCommandLineOption pause(QStringLiteral("pausa"), QString(), QStringLiteral("ms"));
@@ -59,8 +60,8 @@ bool QueryCommandLine::read(const QStringList &arguments)
     const QCommandLineOption times(QStringLiteral("veces"), QString(), QStringLiteral("n"));
     const QCommandLineOption interval(QStringLiteral("intervalo"), QString(), QStringLiteral("ms"));
     const QCommandLineOption json(QStringLiteral("json"));
-    parser.addOptions({query, help, port, speed, parity, dataBits, stopBits, wait, longest, pause,
-                       bytes, times, interval, json});
+    parser.addOptions({query, help, port, speed, parity, dataBits, stopBits, flow, wait, longest,
+                       pause, bytes, times, interval, json});
     if (!parser.parse(arguments))
         return refuse(parser.errorText());
     if (const QStringList extra = parser.positionalArguments(); !extra.isEmpty()) {
@@ -82,7 +83,7 @@ bool QueryCommandLine::read(const QStringList &arguments)
     // The line's settings, in the catalog's words.
     const std::pair<PortOption, const QCommandLineOption &> settings[] = {
         {PortOption::Speed, speed}, {PortOption::Parity, parity}, {PortOption::DataBits, dataBits},
-        {PortOption::StopBits, stopBits}};
+        {PortOption::StopBits, stopBits}, {PortOption::FlowControl, flow}};
     for (const auto &[setting, option] : settings) {
         if (!parser.isSet(option))
             continue;
@@ -189,6 +190,8 @@ QString QueryCommandLine::helpText() const
               "  --paridad <p>       ninguna, par o impar. Por omisión, ninguna.\n"
               "  --datos <n>         Los bits de datos, de 5 a 8. Por omisión, 8.\n"
               "  --parada <n>        Los bits de parada, 1 o 2. Por omisión, 1.\n"
+              "  --flujo <f>         El control de flujo: ninguno, rts-cts o xon-xoff. Por\n"
+              "                      omisión, ninguno.\n"
               "  --espera <ms>       Cuánto se espera el primer byte de la respuesta. Por\n"
               "                      omisión, 2000.\n"
               "  --duracion <ms>     Cuánto puede durar la respuesta desde su primer byte.\n"

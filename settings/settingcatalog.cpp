@@ -22,12 +22,16 @@ constexpr quint32 kParityMask = PARENB | PARODD | CMSPAR;
 constexpr quint32 kStopBitsMask = CSTOPB;
 constexpr quint32 kCs5 = CS5, kCs6 = CS6, kCs7 = CS7, kCs8 = CS8;
 constexpr quint32 kParEnb = PARENB, kParOdd = PARODD, kCmsPar = CMSPAR, kCStopB = CSTOPB;
+// Qt sets IXANY beside IXON and IXOFF; whether any byte restarts the output is not compared.
+constexpr quint32 kRtsCts = CRTSCTS, kXonXoff = IXON | IXOFF;
 #else
 // Elsewhere no line is read through termios: its forms are empty.
 constexpr quint32 kDataBitsMask = 0, kParityMask = 0, kStopBitsMask = 0;
 constexpr quint32 kCs5 = 0, kCs6 = 0, kCs7 = 0, kCs8 = 0;
 constexpr quint32 kParEnb = 0, kParOdd = 0, kCmsPar = 0, kCStopB = 0;
+constexpr quint32 kRtsCts = 0, kXonXoff = 0;
 #endif
+constexpr quint8 kRtsHandshake = 2;
 
 // One value of a setting that has a list of them.
 struct Entry
@@ -42,9 +46,13 @@ struct Entry
     const char *readWord;
     // Its termios control flags, within its setting's mask.
     quint32 cflag;
-    // Its number in a DCB.
+    // Its number in a DCB; for the flow control, the DCB's fields as bits (kDcbRtsCts...).
     quint8 dcb;
+    // Its termios input flags, within its setting's mask.
+    quint32 iflag = 0;
 };
+
+constexpr quint8 kDcbRtsCts = 1, kDcbXonXoff = 2;
 
 // Five data bits are typed but not listed: the panel lists what devices use.
 constexpr Entry kEntries[] = {
@@ -71,6 +79,15 @@ constexpr Entry kEntries[] = {
      QT_TRANSLATE_NOOP("SettingCatalog", "1,5 bits de parada"), quint32(-1), 1},
     {PortOption::StopBits, QSerialPort::TwoStop, QT_TRANSLATE_NOOP("SettingCatalog", "2 Bit"), nullptr,
      QT_TRANSLATE_NOOP("SettingCatalog", "2 bits de parada"), kCStopB, 2},
+    {PortOption::FlowControl, QSerialPort::NoFlowControl, nullptr,
+     QT_TRANSLATE_NOOP("SettingCatalog", "ninguno"),
+     QT_TRANSLATE_NOOP("SettingCatalog", "sin control de flujo"), 0, 0, 0},
+    {PortOption::FlowControl, QSerialPort::HardwareControl, nullptr,
+     QT_TRANSLATE_NOOP("SettingCatalog", "rts-cts"),
+     QT_TRANSLATE_NOOP("SettingCatalog", "control de flujo RTS/CTS"), kRtsCts, kDcbRtsCts, 0},
+    {PortOption::FlowControl, QSerialPort::SoftwareControl, nullptr,
+     QT_TRANSLATE_NOOP("SettingCatalog", "xon-xoff"),
+     QT_TRANSLATE_NOOP("SettingCatalog", "control de flujo XON/XOFF"), 0, kDcbXonXoff, kXonXoff},
 };
 
 // The speeds the panel lists; any other whole number is typed.
@@ -87,6 +104,8 @@ int valueOf(PortOption option, const LineSettings &line)
         return line.parity;
     case PortOption::StopBits:
         return line.stopBits;
+    case PortOption::FlowControl:
+        return line.flowControl;
     case PortOption::Port:
         break;
     }
@@ -107,6 +126,9 @@ void setValue(PortOption option, int value, LineSettings &line)
         break;
     case PortOption::StopBits:
         line.stopBits = QSerialPort::StopBits(value);
+        break;
+    case PortOption::FlowControl:
+        line.flowControl = QSerialPort::FlowControl(value);
         break;
     case PortOption::Port:
         break;
@@ -177,24 +199,9 @@ QString problemOf(PortOption option, const QString &value, SettingCatalog::Words
     case PortOption::StopBits:
         return tr("«%1» no es un número de bits de parada. Escriba 1 o 2, por ejemplo «1 Bit».")
             .arg(value);
-    case PortOption::Port:
-        break;
-    }
-    return {};
-}
-
-// How a message names a setting just chosen, from the words the user gave for it.
-QString namedChoice(PortOption option, const LineSettings &line, const QString &value)
-{
-    switch (option) {
-    case PortOption::Speed:
-        return tr("la velocidad de %1 bit/s").arg(line.baudRate);
-    case PortOption::Parity:
-        return tr("la paridad «%1»").arg(value);
-    case PortOption::DataBits:
-        return tr("%1 bits de datos").arg(int(line.dataBits));
-    case PortOption::StopBits:
-        return SettingCatalog::stopBitsNamed(line.stopBits);
+    case PortOption::FlowControl:
+        return tr("«%1» no es un control de flujo. Elija %2.")
+            .arg(value, SettingCatalog::queryChoices(option));
     case PortOption::Port:
         break;
     }
@@ -219,6 +226,30 @@ QString readWord(PortOption option, std::optional<int> value)
         if (const Entry *entry = value ? entryOf(option, *value) : nullptr)
             return tr(entry->readWord);
         return tr("un número de bits de parada desconocido");
+    case PortOption::FlowControl:
+        if (const Entry *entry = value ? entryOf(option, *value) : nullptr)
+            return tr(entry->readWord);
+        return tr("un control de flujo desconocido");
+    case PortOption::Port:
+        break;
+    }
+    return {};
+}
+
+// How a message names a setting just chosen, from the words the user gave for it.
+QString namedChoice(PortOption option, const LineSettings &line, const QString &value)
+{
+    switch (option) {
+    case PortOption::Speed:
+        return tr("la velocidad de %1 bit/s").arg(line.baudRate);
+    case PortOption::Parity:
+        return tr("la paridad «%1»").arg(value);
+    case PortOption::DataBits:
+        return tr("%1 bits de datos").arg(int(line.dataBits));
+    case PortOption::StopBits:
+        return SettingCatalog::stopBitsNamed(line.stopBits);
+    case PortOption::FlowControl:
+        return readWord(option, int(line.flowControl));
     case PortOption::Port:
         break;
     }
@@ -251,6 +282,8 @@ std::optional<int> readValue(PortOption option, const SettingCatalog::Line &line
         return optionalInt(line.parity);
     case PortOption::StopBits:
         return optionalInt(line.stopBits);
+    case PortOption::FlowControl:
+        return optionalInt(line.flowControl);
     case PortOption::Port:
         break;
     }
@@ -258,7 +291,26 @@ std::optional<int> readValue(PortOption option, const SettingCatalog::Line &line
 }
 
 constexpr PortOption kSettings[] = {PortOption::Speed, PortOption::DataBits, PortOption::Parity,
-                                    PortOption::StopBits};
+                                    PortOption::StopBits, PortOption::FlowControl};
+
+// The termios flags that hold a setting.
+SettingCatalog::TermiosForm maskOf(PortOption option)
+{
+    switch (option) {
+    case PortOption::DataBits:
+        return {kDataBitsMask, 0, 0, 0};
+    case PortOption::Parity:
+        return {kParityMask, 0, 0, 0};
+    case PortOption::StopBits:
+        return {kStopBitsMask, 0, 0, 0};
+    case PortOption::FlowControl:
+        return {kRtsCts, 0, kXonXoff, 0};
+    case PortOption::Speed:
+    case PortOption::Port:
+        break;
+    }
+    return {};
+}
 
 } // namespace
 
@@ -324,6 +376,14 @@ std::optional<QSerialPort::StopBits> stopBits(const QString &text)
     return std::nullopt;
 }
 
+std::optional<QSerialPort::FlowControl> flowControl(const QString &text)
+{
+    const QString typed = normalised(text);
+    return enumOf<QSerialPort::FlowControl>(entryWhere(PortOption::FlowControl, [&](const Entry &entry) {
+        return typed == tr(entry.queryWord);
+    }));
+}
+
 Choice choose(PortOption option, const QString &text, const LineSettings &onto, Words words)
 {
     const QString value = text.trimmed();
@@ -340,6 +400,9 @@ Choice choose(PortOption option, const QString &text, const LineSettings &onto, 
         break;
     case PortOption::StopBits:
         parsed = optionalInt(stopBits(value));
+        break;
+    case PortOption::FlowControl:
+        parsed = optionalInt(flowControl(value));
         break;
     case PortOption::Port:
         break;
@@ -365,11 +428,21 @@ QString stopBitsNamed(QSerialPort::StopBits bits)
 QString sentence(const LineSettings &line)
 {
     const Entry *parity = entryOf(PortOption::Parity, line.parity);
-    return tr("la configuración de %1 bit/s, %2 bits de datos, paridad %3 y %4 bits de parada")
+    const QString parityWord = parity && parity->queryWord ? tr(parity->queryWord) : tr("ninguna");
+    const int stops = line.stopBits == QSerialPort::TwoStop ? 2 : 1;
+    if (line.flowControl == QSerialPort::NoFlowControl) {
+        return tr("la configuración de %1 bit/s, %2 bits de datos, paridad %3 y %4 bits de parada")
+            .arg(line.baudRate)
+            .arg(int(line.dataBits))
+            .arg(parityWord)
+            .arg(stops);
+    }
+    return tr("la configuración de %1 bit/s, %2 bits de datos, paridad %3, %4 bits de parada y %5")
         .arg(line.baudRate)
         .arg(int(line.dataBits))
-        .arg(parity && parity->queryWord ? tr(parity->queryWord) : tr("ninguna"))
-        .arg(line.stopBits == QSerialPort::TwoStop ? 2 : 1);
+        .arg(parityWord)
+        .arg(stops)
+        .arg(namedChoice(PortOption::FlowControl, line, QString()));
 }
 
 TermiosForm termiosForm(const LineSettings &line)
@@ -377,33 +450,40 @@ TermiosForm termiosForm(const LineSettings &line)
     TermiosForm form;
     for (const PortOption option : kSettings) {
         const Entry *entry = entryOf(option, valueOf(option, line));
-        if (entry && entry->cflag != quint32(-1))
-            form.cflag |= entry->cflag;
+        if (!entry || entry->cflag == quint32(-1))
+            continue;
+        const TermiosForm mask = maskOf(option);
+        form.cflagMask |= mask.cflagMask;
+        form.iflagMask |= mask.iflagMask;
+        form.cflag |= entry->cflag & mask.cflagMask;
+        form.iflag |= entry->iflag & mask.iflagMask;
     }
-    form.cflagMask = kDataBitsMask | kParityMask | kStopBitsMask;
-    form.cflag &= form.cflagMask;
     return form;
 }
 
 Line fromTermios(qint32 speed, quint32 cflag, quint32 iflag)
 {
-    // No setting is held in the input flags yet.
-    Q_UNUSED(iflag);
-    const auto readAs = [cflag](PortOption option, quint32 mask) {
-        const Entry *entry = entryWhere(option, [cflag, mask](const Entry &e) {
-            return e.cflag != quint32(-1) && (cflag & mask) == e.cflag;
+    const auto readAs = [cflag, iflag](PortOption option) {
+        const TermiosForm mask = maskOf(option);
+        const Entry *entry = entryWhere(option, [&](const Entry &e) {
+            return e.cflag != quint32(-1) && (cflag & mask.cflagMask) == e.cflag
+                && (iflag & mask.iflagMask) == e.iflag;
         });
         return entry ? std::optional<int>(entry->value) : std::nullopt;
     };
     Line line;
     line.baudRate = speed;
 #if defined(Q_OS_LINUX)
-    line.dataBits = QSerialPort::DataBits(readAs(PortOption::DataBits, kDataBitsMask).value_or(8));
+    line.dataBits = QSerialPort::DataBits(*readAs(PortOption::DataBits));
     // PARODD and CMSPAR mean nothing without PARENB.
-    line.parity = (cflag & kParEnb)
-        ? std::optional(QSerialPort::Parity(*readAs(PortOption::Parity, kParityMask)))
-        : QSerialPort::NoParity;
-    line.stopBits = QSerialPort::StopBits(*readAs(PortOption::StopBits, kStopBitsMask));
+    line.parity = (cflag & kParEnb) ? QSerialPort::Parity(*readAs(PortOption::Parity))
+                                    : QSerialPort::NoParity;
+    line.stopBits = QSerialPort::StopBits(*readAs(PortOption::StopBits));
+    // Both ways at once, or XON without XOFF, is no flow control the line was given.
+    if (const std::optional<int> flow = readAs(PortOption::FlowControl))
+        line.flowControl = QSerialPort::FlowControl(*flow);
+    else
+        line.flowControl = std::nullopt;
 #else
     Q_UNUSED(readAs);
 #endif
@@ -416,8 +496,11 @@ CommStateForm commStateForm(const LineSettings &line)
         const Entry *entry = entryOf(option, valueOf(option, line));
         return entry ? entry->dcb : quint8(0);
     };
+    const quint8 flow = dcb(PortOption::FlowControl);
     return {quint32(line.baudRate), dcb(PortOption::DataBits), dcb(PortOption::Parity),
-            dcb(PortOption::StopBits)};
+            dcb(PortOption::StopBits), bool(flow & kDcbRtsCts),
+            flow & kDcbRtsCts ? kRtsHandshake : quint8(0), bool(flow & kDcbXonXoff),
+            bool(flow & kDcbXonXoff)};
 }
 
 Line fromCommState(const CommStateForm &state)
@@ -434,6 +517,18 @@ Line fromCommState(const CommStateForm &state)
         line.parity = QSerialPort::Parity(*v);
     if (const std::optional<int> v = readAs(PortOption::StopBits, state.stopBits))
         line.stopBits = QSerialPort::StopBits(*v);
+    // RTS/CTS takes CTS for the output and RTS for the input, XON/XOFF both ways; half of one
+    // is no flow control the line was given. RTS held on or off by hand is none.
+    const bool rtsCts = state.outxCtsFlow && state.rtsControl == kRtsHandshake;
+    const bool rtsCtsPart = state.outxCtsFlow || state.rtsControl == kRtsHandshake;
+    const bool xonXoff = state.outX && state.inX;
+    const bool xonXoffPart = state.outX || state.inX;
+    const quint8 flow = (rtsCts ? kDcbRtsCts : 0) | (xonXoff ? kDcbXonXoff : 0);
+    const bool partial = (rtsCtsPart && !rtsCts) || (xonXoffPart && !xonXoff);
+    const Entry *entry = partial ? nullptr : entryWhere(PortOption::FlowControl, [flow](const Entry &e) {
+        return e.dcb == flow;
+    });
+    line.flowControl = entry ? std::optional(QSerialPort::FlowControl(entry->value)) : std::nullopt;
     return line;
 }
 

@@ -8,7 +8,8 @@
 #include <optional>
 
 // Which of the port's options a choice names: the port itself, or one of the line's settings.
-enum class PortOption { Port, Speed, Parity, DataBits, StopBits };
+// The window's panel has no flow control: its layout keeps no place for it.
+enum class PortOption { Port, Speed, Parity, DataBits, StopBits, FlowControl };
 
 // Every setting of the line in one place: its values, the words the port options panel shows and
 // takes, the words the query's options take, its system form (termios on Linux, the DCB on
@@ -45,6 +46,7 @@ std::optional<qint32> baudRate(const QString &text);
 std::optional<QSerialPort::DataBits> dataBits(const QString &text);
 std::optional<QSerialPort::Parity> parity(const QString &text, Words words = Words::Panel);
 std::optional<QSerialPort::StopBits> stopBits(const QString &text);
+std::optional<QSerialPort::FlowControl> flowControl(const QString &text);
 
 // The query's word for a setting's choices, for its help and its refusals: «ninguna», «par» o
 // «impar».
@@ -71,8 +73,8 @@ struct Line
 };
 
 // A line's termios flags: within each mask, the bits its settings set in the control flags
-// (c_cflag) and the input flags (c_iflag). The speed is the link's, which knows the kernel's own
-// codes. Nothing outside Linux.
+// (c_cflag) and the input flags (c_iflag, XON/XOFF). The speed is the link's, which knows the
+// kernel's own codes. Nothing outside Linux.
 struct TermiosForm
 {
     quint32 cflagMask = 0;

@@ -15,6 +15,8 @@ private slots:
     void defaults();
     void reply_data();
     void reply();
+    void flowControl_data();
+    void flowControl();
     void refusals_data();
     void refusals();
 };
@@ -73,6 +75,27 @@ void TestQueryCommandLine::reply()
     QTEST(int(settings.bytes), "bytes");
 }
 
+void TestQueryCommandLine::flowControl_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QSerialPort::FlowControl>("flow");
+
+    QTest::newRow("none") << "ninguno" << QSerialPort::NoFlowControl;
+    QTest::newRow("RTS/CTS") << "rts-cts" << QSerialPort::HardwareControl;
+    QTest::newRow("XON/XOFF, capitals and blanks") << " XON-XOFF " << QSerialPort::SoftwareControl;
+}
+
+void TestQueryCommandLine::flowControl()
+{
+    QFETCH(QString, value);
+    QFETCH(QSerialPort::FlowControl, flow);
+    const QueryCommandLine line({"recepcion-serial", "--consultar", "--flujo", value});
+    QVERIFY2(line.request() == QueryCommandLine::Request::Run, qPrintable(line.refusal()));
+    LineSettings expected;
+    expected.flowControl = flow;
+    QCOMPARE(line.settings().line, expected);
+}
+
 void TestQueryCommandLine::refusals_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -88,6 +111,9 @@ void TestQueryCommandLine::refusals_data()
         << QStringList{"--bytes", "65537"} << "un número entero de 1 a 65536";
     QTest::newRow("ten digits") << QStringList{"--bytes", "1234567890"} << "«1234567890» no es un número de bytes";
     QTest::newRow("a value missing") << QStringList{"--pausa"} << "pausa";
+    QTest::newRow("half a flow control") << QStringList{"--flujo", "rts"}
+                                         << "«rts» no es un control de flujo. Elija «ninguno», "
+                                            "«rts-cts» o «xon-xoff».";
 }
 
 void TestQueryCommandLine::refusals()
