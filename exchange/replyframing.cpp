@@ -1,6 +1,6 @@
 #include "exchange/replyframing.h"
 
-#include "exchange/linetime.h"
+#include "settings/linesettings.h"
 #include "link/seriallink.h"
 
 #include <algorithm>
@@ -10,10 +10,10 @@ QByteArray ReplyFraming::whatHasArrived(SerialLink &link)
     return link.input();
 }
 
-ReplyFraming::Time ReplyFraming::linePause(const LinkSettings &line)
+ReplyFraming::Time ReplyFraming::linePause(const LineSettings &line)
 {
     using namespace std::chrono_literals;
-    return std::max<Time>(20ms, lineTime(line, 10));
+    return std::max<Time>(20ms, line.timeFor(10));
 }
 
 ReplyFraming::ReplyFraming(const Rules &rules)

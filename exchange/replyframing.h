@@ -6,7 +6,7 @@
 #include <chrono>
 
 class SerialLink;
-struct LinkSettings;
+struct LineSettings;
 
 // Where a reply ends. The window and the query mode ask the same device the same way and end a
 // reply by one of two rules:
@@ -59,7 +59,7 @@ public:
     // The silence that ends a reply by the line's own measure: 10 characters at its speed, and
     // never less than 20 ms, which is longer than a USB adapter holds bytes back before it hands
     // them on.
-    static Time linePause(const LinkSettings &line);
+    static Time linePause(const LineSettings &line);
 
     explicit ReplyFraming(const Rules &rules);
 

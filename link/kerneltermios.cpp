@@ -14,6 +14,7 @@ int read(int descriptor, Line &line)
     if (::ioctl(descriptor, TCGETS2, &kernel) != 0)
         return errno;
     line.cflag = kernel.c_cflag;
+    line.iflag = kernel.c_iflag;
     line.outputSpeed = kernel.c_ospeed;
     return 0;
 }

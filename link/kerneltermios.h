@@ -10,6 +10,7 @@ namespace KernelTermios {
 struct Line
 {
     unsigned int cflag = 0;
+    unsigned int iflag = 0;
     // The output speed in bit/s; the line's when its speed code in cflag is otherSpeedCode().
     unsigned int outputSpeed = 0;
 };

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringList>
 
 #if defined(Q_OS_LINUX)
 #include "link/kerneltermios.h"
@@ -92,113 +91,22 @@ QString driverOf(int descriptor)
 }
 #endif
 
-QString speedText(qint32 speed)
-{
-    return tr("%1 bit/s").arg(speed);
-}
-
-QString dataBitsText(std::optional<QSerialPort::DataBits> bits)
-{
-    if (!bits)
-        return tr("un número de bits de datos desconocido");
-    return tr("%1 bits de datos").arg(int(*bits));
-}
-
-QString parityText(std::optional<QSerialPort::Parity> parity)
-{
-    if (!parity)
-        return tr("una paridad desconocida");
-    switch (*parity) {
-    case QSerialPort::NoParity:
-        return tr("sin paridad");
-    case QSerialPort::EvenParity:
-        return tr("paridad par");
-    case QSerialPort::OddParity:
-        return tr("paridad impar");
-    case QSerialPort::SpaceParity:
-        return tr("paridad espacio");
-    case QSerialPort::MarkParity:
-        return tr("paridad marca");
-    }
-    return tr("una paridad desconocida");
-}
-
-QString stopBitsText(std::optional<QSerialPort::StopBits> bits)
-{
-    if (!bits)
-        return tr("un número de bits de parada desconocido");
-    switch (*bits) {
-    case QSerialPort::OneStop:
-        return tr("1 bit de parada");
-    case QSerialPort::OneAndHalfStop:
-        return tr("1,5 bits de parada");
-    case QSerialPort::TwoStop:
-        return tr("2 bits de parada");
-    }
-    return tr("un número de bits de parada desconocido");
-}
-
 } // namespace
 
 namespace LineReadBack {
 
-Line fromTermios(quint32 cflag, quint32 speed)
+SettingCatalog::Line fromTermios(quint32 cflag, quint32 iflag, quint32 speed)
 {
 #if defined(Q_OS_LINUX)
-    Line line;
     const tcflag_t code = cflag & KernelTermios::speedMask();
-    line.baudRate = qint32(code == KernelTermios::otherSpeedCode() ? speed : speedOfCode(code));
-    switch (cflag & CSIZE) {
-    case CS5:
-        line.dataBits = QSerialPort::Data5;
-        break;
-    case CS6:
-        line.dataBits = QSerialPort::Data6;
-        break;
-    case CS7:
-        line.dataBits = QSerialPort::Data7;
-        break;
-    default:
-        line.dataBits = QSerialPort::Data8;
-        break;
-    }
-    if (!(cflag & PARENB))
-        line.parity = QSerialPort::NoParity;
-    else if (cflag & CMSPAR)
-        line.parity = (cflag & PARODD) ? QSerialPort::MarkParity : QSerialPort::SpaceParity;
-    else
-        line.parity = (cflag & PARODD) ? QSerialPort::OddParity : QSerialPort::EvenParity;
-    line.stopBits = (cflag & CSTOPB) ? QSerialPort::TwoStop : QSerialPort::OneStop;
-    return line;
+    return SettingCatalog::fromTermios(
+        qint32(code == KernelTermios::otherSpeedCode() ? speed : speedOfCode(code)), cflag, iflag);
 #else
     Q_UNUSED(cflag);
+    Q_UNUSED(iflag);
     Q_UNUSED(speed);
     return {};
 #endif
-}
-
-Line fromCommState(quint32 baudRate, quint8 byteSize, quint8 parity, quint8 stopBits)
-{
-    // Windows' numbers (NOPARITY 0 ... SPACEPARITY 4; ONESTOPBIT 0, ONE5STOPBITS 1, TWOSTOPBITS
-    // 2), spelt out so that the reading is the same on every system.
-    Line line;
-    line.baudRate = qint32(baudRate);
-    static constexpr QSerialPort::DataBits sizes[] = {
-        QSerialPort::Data5, QSerialPort::Data6, QSerialPort::Data7, QSerialPort::Data8};
-    for (const QSerialPort::DataBits size : sizes) {
-        if (int(size) == byteSize)
-            line.dataBits = size;
-    }
-    static constexpr QSerialPort::Parity parities[] = {
-        QSerialPort::NoParity, QSerialPort::OddParity, QSerialPort::EvenParity,
-        QSerialPort::MarkParity, QSerialPort::SpaceParity};
-    if (parity < std::size(parities))
-        line.parity = parities[parity];
-    static constexpr QSerialPort::StopBits stops[] = {
-        QSerialPort::OneStop, QSerialPort::OneAndHalfStop, QSerialPort::TwoStop};
-    if (stopBits < std::size(stops))
-        line.stopBits = stops[stopBits];
-    return line;
 }
 
 Reading read(QSerialPort &port)
@@ -208,7 +116,7 @@ Reading read(QSerialPort &port)
     KernelTermios::Line line;
     const int error = KernelTermios::read(descriptor, line);
     if (error == 0)
-        return {fromTermios(line.cflag, line.outputSpeed), {}};
+        return {fromTermios(line.cflag, line.iflag, line.outputSpeed), {}};
     // Without termios2 (an old kernel, a container's emulated terminal, qemu-user) the C
     // library's termios still reads the line, at the speeds it names.
     termios old{};
@@ -217,39 +125,26 @@ Reading read(QSerialPort &port)
     if ((old.c_cflag & KernelTermios::speedMask()) == KernelTermios::otherSpeedCode())
         return {std::nullopt, tr("el puerto funciona a una velocidad fuera de las estándar, que "
                                  "este sistema no sabe leer de vuelta")};
-    return {fromTermios(old.c_cflag, 0), {}};
+    return {fromTermios(old.c_cflag, old.c_iflag, 0), {}};
 #elif defined(Q_OS_WIN)
     DCB state{};
     state.DCBlength = sizeof(state);
     if (!::GetCommState(port.handle(), &state))
         return {std::nullopt, qt_error_string(int(::GetLastError()))};
-    return {fromCommState(state.BaudRate, state.ByteSize, state.Parity, state.StopBits), {}};
+    return {SettingCatalog::fromCommState({state.BaudRate, state.ByteSize, state.Parity,
+                                           state.StopBits, bool(state.fOutxCtsFlow),
+                                           quint8(state.fRtsControl), bool(state.fOutX),
+                                           bool(state.fInX)}),
+            {}};
 #else
     // Elsewhere the port's own answer is all there is.
-    return {Line{port.baudRate(), port.dataBits(), port.parity(), port.stopBits()}, {}};
+    return {SettingCatalog::Line{port.baudRate(), port.dataBits(), port.parity(), port.stopBits(),
+                                 port.flowControl()},
+            {}};
 #endif
 }
 
-std::optional<QString> kept(const LinkSettings &asked, const Line &taken)
-{
-    QStringList differences;
-    if (taken.baudRate != asked.baudRate)
-        differences.append(speedText(taken.baudRate));
-    if (taken.dataBits != asked.dataBits)
-        differences.append(dataBitsText(taken.dataBits));
-    if (taken.parity != asked.parity)
-        differences.append(parityText(taken.parity));
-    if (taken.stopBits != asked.stopBits)
-        differences.append(stopBitsText(taken.stopBits));
-    if (differences.isEmpty())
-        return std::nullopt;
-    const QString last = differences.takeLast();
-    if (differences.isEmpty())
-        return last;
-    return tr("%1 y %2").arg(differences.join(QStringLiteral(", ")), last);
-}
-
-std::optional<QString> quirkOf(const QString &driver, const LinkSettings &asked)
+std::optional<QString> quirkOf(const QString &driver, const LineSettings &asked)
 {
     if (driver != QLatin1String("ftdi_sio"))
         return std::nullopt;
@@ -273,7 +168,7 @@ std::optional<QString> quirkOf(const QString &driver, const LinkSettings &asked)
     return std::nullopt;
 }
 
-std::optional<QString> driverRefuses(QSerialPort &port, const LinkSettings &asked)
+std::optional<QString> driverRefuses(QSerialPort &port, const LineSettings &asked)
 {
 #if defined(Q_OS_LINUX)
     const int descriptor = int(port.handle());

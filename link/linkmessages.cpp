@@ -106,63 +106,6 @@ QString deviceExample()
     return exampleDevice();
 }
 
-QString speedSetting(qint32 bitsPerSecond)
-{
-    return tr("la velocidad de %1 bit/s").arg(bitsPerSecond);
-}
-
-QString dataBitsSetting(QSerialPort::DataBits bits)
-{
-    return tr("%1 bits de datos").arg(int(bits));
-}
-
-QString paritySetting(QSerialPort::Parity parity)
-{
-    switch (parity) {
-    case QSerialPort::EvenParity:
-        return tr("la paridad par");
-    case QSerialPort::OddParity:
-        return tr("la paridad impar");
-    case QSerialPort::SpaceParity:
-        return tr("la paridad espacio");
-    case QSerialPort::MarkParity:
-        return tr("la paridad marca");
-    case QSerialPort::NoParity:
-        break;
-    }
-    return tr("trabajar sin paridad");
-}
-
-QString stopBitsSetting(QSerialPort::StopBits bits)
-{
-    return bits == QSerialPort::OneStop ? tr("1 bit de parada") : tr("2 bits de parada");
-}
-
-QString lineSettings(const LinkSettings &line)
-{
-    QString parity;
-    switch (line.parity) {
-    case QSerialPort::EvenParity:
-        parity = tr("paridad par");
-        break;
-    case QSerialPort::OddParity:
-        parity = tr("paridad impar");
-        break;
-    case QSerialPort::SpaceParity:
-        parity = tr("paridad espacio");
-        break;
-    case QSerialPort::MarkParity:
-        parity = tr("paridad marca");
-        break;
-    case QSerialPort::NoParity:
-        parity = tr("sin paridad");
-        break;
-    }
-    return tr("la configuración de %1 bit/s, %2, %3 y %4")
-        .arg(QString::number(line.baudRate), dataBitsSetting(line.dataBits), parity,
-             stopBitsSetting(line.stopBits));
-}
-
 QString openFailed(const PortId &port, QSerialPort::SerialPortError error, const QString &cause)
 {
     // What the system says about a file that is no terminal varies ("Inappropriate ioctl for

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/lineloss.h"
-#include "link/linksettings.h"
+#include "link/portid.h"
 #include "link/portlock.h"
 #include "link/settingrefusal.h"
 
@@ -14,16 +14,6 @@ namespace LinkMessages {
 
 // A device that this system's users know, for an example in a message: /dev/ttyUSB0 or COM5.
 QString deviceExample();
-// Each setting as the sentence "El puerto … no acepta …" names it: "la velocidad de 9600 bit/s",
-// "7 bits de datos", "trabajar sin paridad" or "la paridad par", "1 bit de parada".
-QString speedSetting(qint32 bitsPerSecond);
-QString dataBitsSetting(QSerialPort::DataBits bits);
-QString paritySetting(QSerialPort::Parity parity);
-// A number of stop bits as a message names it, singular or plural.
-QString stopBitsSetting(QSerialPort::StopBits bits);
-// The whole line as one setting: "la configuración de 9600 bit/s, 8 bits de datos, sin paridad
-// y 1 bit de parada".
-QString lineSettings(const LinkSettings &line);
 
 QString openFailed(const PortId &port, QSerialPort::SerialPortError error, const QString &cause);
 // A numbered port whose variable is set but empty.

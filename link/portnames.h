@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/linksettings.h"
+#include "link/portid.h"
 
 #include <QString>
 

@@ -5,6 +5,7 @@
 #include "link/linkmessages.h"
 #include "link/portnames.h"
 #include "link/portlock.h"
+#include "link/portsettings.h"
 #include "link/windowsportname.h"
 
 #include <QCoreApplication>
@@ -83,14 +84,6 @@ std::optional<QString> raiseDtr(QSerialPort *port)
 #endif
 }
 
-// How long count characters take on a line with these settings.
-std::chrono::milliseconds lineTime(qint64 count, const LinkSettings &settings)
-{
-    const int bits = settings.bitsPerCharacter();
-    const qint64 baud = std::max<qint64>(settings.baudRate, 1);
-    return std::chrono::milliseconds((count * bits * 1000 + baud - 1) / baud);
-}
-
 } // namespace
 
 SerialLink::SerialLink(QObject *parent)
@@ -158,11 +151,8 @@ std::optional<QString> SerialLink::openPort(QSerialPort *port, const PortId &id)
 #else
     port->setPortName(id.device);
 #endif
-    port->setBaudRate(m_settings.baudRate);
-    port->setDataBits(m_settings.dataBits);
-    port->setParity(m_settings.parity);
-    port->setStopBits(m_settings.stopBits);
-    port->setFlowControl(QSerialPort::NoFlowControl);
+    // Before open() this only tells the port the settings to open with.
+    PortSettings::put(*port, m_settings);
     connect(port, &QSerialPort::readyRead, this, [this, port] { takeArrived(port); });
     connect(port, &QSerialPort::errorOccurred, this,
             [this, port](QSerialPort::SerialPortError error) { handleError(port, error); });
@@ -197,9 +187,9 @@ std::optional<QString> SerialLink::openPort(QSerialPort *port, const PortId &id)
     }
 #endif
     // Another port takes the line's settings as it opens; its driver may keep others.
-    std::optional<SettingRefusal> refusal = driverRefusal(*port, m_settings);
+    std::optional<SettingRefusal> refusal = PortSettings::driverRefusal(*port, m_settings);
     if (!refusal)
-        refusal = notTaken(*port, m_settings);
+        refusal = PortSettings::notTaken(*port, m_settings);
     if (refusal) {
         port->close();
         return LinkMessages::openedWithOtherSettings(id, *refusal);
@@ -242,7 +232,7 @@ qint64 SerialLink::waitUntilSent(QSerialPort *port) const
     // Bounded by the time the bytes take at the line's speed, so that a line that stopped
     // (flow control, a stuck adapter) cannot hold up the end of the program. This runs no event
     // loop, so nothing else can happen meanwhile.
-    const QDeadlineTimer deadline(lineTime(left, m_settings) + kDrainMargin);
+    const QDeadlineTimer deadline(m_settings.timeFor(left) + kDrainMargin);
     while (port->bytesToWrite() > 0 && !deadline.hasExpired()) {
         if (!port->waitForBytesWritten(int(std::max<qint64>(deadline.remainingTime(), 1))))
             break;
@@ -384,7 +374,7 @@ void SerialLink::fail(const QString &message)
         this, [this, message] { emit lineFailed(message); }, Qt::QueuedConnection);
 }
 
-std::optional<SettingRefusal> SerialLink::applySettings(const LinkSettings &settings)
+std::optional<SettingRefusal> SerialLink::applySettings(const LineSettings &settings)
 {
     if (!portOpen()) {
         m_settings = settings;
@@ -392,53 +382,25 @@ std::optional<SettingRefusal> SerialLink::applySettings(const LinkSettings &sett
     }
     QScopedValueRollback quiet(m_configuring, m_configuring + 1);
     // Refused before the line is touched: the device would see a change that is not made.
-    if (std::optional<SettingRefusal> quirk = driverRefusal(*m_port, settings))
+    if (std::optional<SettingRefusal> quirk = PortSettings::driverRefusal(*m_port, settings))
         return quirk;
     std::optional<SettingRefusal> refusal;
-    if (!configure(settings))
-        refusal = SettingRefusal{SettingRefusal::Kind::System, m_port->errorString(), {}};
+    if (const std::optional<QString> refused = PortSettings::put(*m_port, settings))
+        refusal = SettingRefusal{SettingRefusal::Kind::System, *refused, {}};
     else
-        refusal = notTaken(*m_port, settings);
+        refusal = PortSettings::notTaken(*m_port, settings);
     if (!refusal) {
         m_settings = settings;
         return std::nullopt;
     }
-    // Each one, also after a failure: the ones before it took.
-    m_port->setBaudRate(m_settings.baudRate);
-    m_port->setDataBits(m_settings.dataBits);
-    m_port->setParity(m_settings.parity);
-    m_port->setStopBits(m_settings.stopBits);
+    PortSettings::put(*m_port, m_settings);
     m_port->clearError();
-    if (std::optional<SettingRefusal> stuck = notTaken(*m_port, m_settings)) {
+    if (std::optional<SettingRefusal> stuck = PortSettings::notTaken(*m_port, m_settings)) {
         refusal->stuckAt = stuck->kind == SettingRefusal::Kind::NotKept
             ? stuck->detail
             : QCoreApplication::translate("SerialLink", "una configuración que no se pudo leer");
     }
     return refusal;
-}
-
-bool SerialLink::configure(const LinkSettings &settings)
-{
-    return m_port->setBaudRate(settings.baudRate) && m_port->setDataBits(settings.dataBits)
-        && m_port->setParity(settings.parity) && m_port->setStopBits(settings.stopBits);
-}
-
-std::optional<SettingRefusal> SerialLink::driverRefusal(QSerialPort &port,
-                                                        const LinkSettings &asked)
-{
-    if (std::optional<QString> quirk = LineReadBack::driverRefuses(port, asked))
-        return SettingRefusal{SettingRefusal::Kind::Driver, *quirk, {}};
-    return std::nullopt;
-}
-
-std::optional<SettingRefusal> SerialLink::notTaken(QSerialPort &port, const LinkSettings &asked)
-{
-    const LineReadBack::Reading line = LineReadBack::read(port);
-    if (!line.settings)
-        return SettingRefusal{SettingRefusal::Kind::System, line.failure, {}};
-    if (std::optional<QString> kept = LineReadBack::kept(asked, *line.settings))
-        return SettingRefusal{SettingRefusal::Kind::NotKept, *kept, {}};
-    return std::nullopt;
 }
 
 std::optional<QString> SerialLink::switchPort(const PortId &port)

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "link/linksettings.h"
+#include "link/portid.h"
 #include "link/settingrefusal.h"
+#include "settings/linesettings.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -24,7 +25,7 @@ public:
 
     PortId port() const { return m_id; }
     void setPort(const PortId &port);
-    LinkSettings settings() const { return m_settings; }
+    LineSettings settings() const { return m_settings; }
 
     // Opening uses the current port and settings; on failure failureMessage() says why, in words
     // for the user. Closing releases the device and its lock at once.
@@ -48,7 +49,7 @@ public:
     // Changes the open line in place, and reads it back: what the port did not truly take is
     // refused as if the system had refused it. Then the line keeps its old settings and the
     // reason is returned.
-    std::optional<SettingRefusal> applySettings(const LinkSettings &settings);
+    std::optional<SettingRefusal> applySettings(const LineSettings &settings);
 
     // Opens the new port with the current settings and only then closes the old one, so a port
     // that cannot be opened leaves the line as it was. Gives the user's message on failure.
@@ -68,11 +69,6 @@ signals:
 
 private:
     std::optional<QString> openPort(QSerialPort *port, const PortId &id);
-    bool configure(const LinkSettings &settings);
-    // What the port's driver would claim to take but not run, and what the line did not keep.
-    static std::optional<SettingRefusal> driverRefusal(QSerialPort &port,
-                                                       const LinkSettings &asked);
-    static std::optional<SettingRefusal> notTaken(QSerialPort &port, const LinkSettings &asked);
     void takeArrived(QSerialPort *source);
     void keep(const QByteArray &chunk);
 #ifdef Q_OS_UNIX
@@ -92,7 +88,7 @@ private:
 
     QSerialPort *m_port = nullptr;
     PortId m_id;
-    LinkSettings m_settings;
+    LineSettings m_settings;
     QByteArray m_received;
     qint64 m_lost = 0;
     // Errors raised while we open or reconfigure the port are answered through return values.

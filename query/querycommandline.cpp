@@ -3,6 +3,7 @@
 #include "link/portnames.h"
 #include "link/seriallink.h"
 #include "link/settingproblems.h"
+#include "settings/settingcatalog.h"
 
 #include <QRegularExpression>
 
@@ -62,6 +63,7 @@ bool QueryCommandLine::read(const QStringList &arguments)
     const QCommandLineOption parity(QStringLiteral("paridad"), QString(), QStringLiteral("p"));
     const QCommandLineOption dataBits(QStringLiteral("datos"), QString(), QStringLiteral("n"));
     const QCommandLineOption stopBits(QStringLiteral("parada"), QString(), QStringLiteral("n"));
+    const QCommandLineOption flow(QStringLiteral("flujo"), QString(), QStringLiteral("f"));
     const QCommandLineOption wait(QStringLiteral("espera"), QString(), QStringLiteral("ms"));
     const QCommandLineOption longest(QStringLiteral("duracion"), QString(), QStringLiteral("ms"));
     const QCommandLineOption pause(QStringLiteral("pausa"), QString(), QStringLiteral("ms"));
@@ -72,8 +74,8 @@ bool QueryCommandLine::read(const QStringList &arguments)
                                     QStringLiteral("formato"));
     const QCommandLineOption json(QStringLiteral("json"));
     const QCommandLineOption request(QStringLiteral("peticion"), QString(), QStringLiteral("hex"));
-    parser.addOptions({query, help, port, speed, parity, dataBits, stopBits, wait, longest, pause,
-                       bytes, times, interval, format, json, request});
+    parser.addOptions({query, help, port, speed, parity, dataBits, stopBits, flow, wait, longest,
+                       pause, bytes, times, interval, format, json, request});
     if (!parser.parse(arguments))
         return refuse(parser.errorText());
     if (const QStringList extra = parser.positionalArguments(); !extra.isEmpty()) {
@@ -92,42 +94,18 @@ bool QueryCommandLine::read(const QStringList &arguments)
             return refuse(SettingProblems::notAPort(value));
         m_settings.port = *id;
     }
-    if (parser.isSet(speed)) {
-        const QString value = parser.values(speed).constLast().trimmed();
-        const std::optional<qint32> v = LinkSettingsText::baudRate(value);
-        if (!v)
-            return refuse(SettingProblems::notASpeed(value));
-        m_settings.line.baudRate = *v;
-    }
-    if (parser.isSet(parity)) {
-        const QString value = parser.values(parity).constLast().trimmed();
-        const QString word = value.toLower();
-        std::optional<QSerialPort::Parity> v;
-        if (word == QLatin1String("ninguna"))
-            v = QSerialPort::NoParity;
-        else if (word == QLatin1String("par"))
-            v = QSerialPort::EvenParity;
-        else if (word == QLatin1String("impar"))
-            v = QSerialPort::OddParity;
-        else
-            v = LinkSettingsText::parity(value);
-        if (!v)
-            return refuse(SettingProblems::notAParity(value, tr("«ninguna», «par» o «impar»")));
-        m_settings.line.parity = *v;
-    }
-    if (parser.isSet(dataBits)) {
-        const QString value = parser.values(dataBits).constLast().trimmed();
-        const std::optional<QSerialPort::DataBits> v = LinkSettingsText::dataBits(value);
-        if (!v)
-            return refuse(SettingProblems::notDataBits(value));
-        m_settings.line.dataBits = *v;
-    }
-    if (parser.isSet(stopBits)) {
-        const QString value = parser.values(stopBits).constLast().trimmed();
-        const std::optional<QSerialPort::StopBits> v = LinkSettingsText::stopBits(value);
-        if (!v)
-            return refuse(SettingProblems::notStopBits(value));
-        m_settings.line.stopBits = *v;
+    // The line's settings, in the catalog's words.
+    const std::pair<PortOption, const QCommandLineOption &> settings[] = {
+        {PortOption::Speed, speed}, {PortOption::Parity, parity}, {PortOption::DataBits, dataBits},
+        {PortOption::StopBits, stopBits}, {PortOption::FlowControl, flow}};
+    for (const auto &[setting, option] : settings) {
+        if (!parser.isSet(option))
+            continue;
+        const SettingCatalog::Choice choice = SettingCatalog::choose(
+            setting, parser.values(option).constLast(), m_settings.line, SettingCatalog::Words::Query);
+        if (!choice.settings)
+            return refuse(choice.problem);
+        m_settings.line = *choice.settings;
     }
     if (parser.isSet(wait)) {
         const QString value = parser.values(wait).constLast();
@@ -253,6 +231,8 @@ QString QueryCommandLine::helpText() const
               "  --paridad <p>       ninguna, par o impar. Por omisión, ninguna.\n"
               "  --datos <n>         Los bits de datos, de 5 a 8. Por omisión, 8.\n"
               "  --parada <n>        Los bits de parada, 1 o 2. Por omisión, 1.\n"
+              "  --flujo <f>         El control de flujo: ninguno, rts-cts o xon-xoff. Por\n"
+              "                      omisión, ninguno.\n"
               "  --peticion <hex>    La petición, de 1 a %3 bytes en hexadecimal, con o sin\n"
               "                      espacios: «FE 18», «FE18». Por omisión, FE 18.\n"
               "  --espera <ms>       Cuánto se espera el primer byte de la respuesta. Por\n"

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "exchange/request.h"
-#include "link/linksettings.h"
+#include "link/portid.h"
 #include "query/reportformat.h"
+#include "settings/linesettings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -15,7 +16,7 @@
 struct QuerySettings
 {
     PortId port;
-    LinkSettings line;
+    LineSettings line;
     QByteArray request = Request::standard();
     std::chrono::milliseconds wait{2000};
     // The longest a reply may take from its first byte.

@@ -3,6 +3,7 @@
 #include "exchange/request.h"
 #include "link/linkmessages.h"
 #include "query/consoleoutput.h"
+#include "settings/settingcatalog.h"
 #include "toolkit/renderings.h"
 #include "toolkit/standardstreams.h"
 
@@ -36,7 +37,7 @@ void QueryRun::start()
         if (const std::optional<SettingRefusal> cause = m_link.applySettings(m_settings.line)) {
             // The panel's sentence, less its last line: here the port does not stay open.
             const QString refused =
-                LinkMessages::settingRefused(m_link.port(), LinkMessages::lineSettings(m_settings.line), *cause);
+                LinkMessages::settingRefused(m_link.port(), SettingCatalog::sentence(m_settings.line), *cause);
             warn(refused.section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n')
                  + tr("No se hizo ninguna consulta."));
             end(kLineFault);

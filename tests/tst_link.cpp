@@ -163,7 +163,7 @@ void TestLink::openSetsTheLine()
     QSignalSpy failed(&link, &SerialLink::lineFailed);
     QVERIFY(failed.isValid());
     if (chosenWhileClosed) {
-        LinkSettings chosen;
+        LineSettings chosen;
         chosen.baudRate = 4800;
         chosen.stopBits = QSerialPort::TwoStop;
         QCOMPARE(link.applySettings(chosen), std::nullopt);
@@ -722,8 +722,8 @@ void TestLink::applySettings()
     QVERIFY2(openOn(link, device), qPrintable(device.errorString() + link.failureMessage()));
     QSignalSpy failed(&link, &SerialLink::lineFailed);
     QVERIFY(failed.isValid());
-    const LinkSettings before = link.settings();
-    const LinkSettings wanted{baudRate, dataBits, parity, stopBits};
+    const LineSettings before = link.settings();
+    const LineSettings wanted{baudRate, dataBits, parity, stopBits};
 
     const std::optional<SettingRefusal> refusal = link.applySettings(wanted);
     // Under an emulator without TCSETS2 (qemu-user) a speed that only BOTHER holds cannot be set,
@@ -786,7 +786,7 @@ void TestLink::readBackWithoutTermios2()
     }
     // The open's own read-back passes through termios, and so does a change to a speed it names.
     QVERIFY2(openOn(link, device), qPrintable(link.failureMessage()));
-    const LinkSettings named{1200, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::TwoStop};
+    const LineSettings named{1200, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::TwoStop};
     QCOMPARE(link.applySettings(named), std::nullopt);
     termios line = device.lineSettings();
     QCOMPARE(uint(cfgetospeed(&line)), uint(B1200));
@@ -794,7 +794,7 @@ void TestLink::readBackWithoutTermios2()
     // A speed that only termios2 can hold could never be read back: refused as unverifiable,
     // before the line is touched.
     const std::optional<SettingRefusal> refusal =
-        link.applySettings(LinkSettings{250000, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::TwoStop});
+        link.applySettings(LineSettings{250000, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::TwoStop});
     QVERIFY(refusal.has_value());
     QCOMPARE(refusal->kind, SettingRefusal::Kind::Driver);
     QVERIFY2(refusal->detail.contains(QStringLiteral("no se podría comprobar")), qPrintable(refusal->detail));

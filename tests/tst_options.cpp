@@ -254,7 +254,7 @@ void TestOptions::parityAndDataBitsAsThePortReportsThem()
         QVERIFY(list->currentText().isEmpty());
         w.openMessages().at(0)->close();
     }
-    QCOMPARE(w.form->link().settings(), LinkSettings());
+    QCOMPARE(w.form->link().settings(), LineSettings());
 
     w.device.setReply("ok");
     w.press("Command2");
@@ -288,7 +288,7 @@ void TestOptions::unusableChoiceLeavesTheLineWorking()
     auto *combo = w.form->findChild<QComboBox *>(list);
     choose(combo, list == "Combo5" ? "Com 1" : list == "Combo1" ? "4800" : "");
     const QString before = combo->currentText();
-    const LinkSettings settings = w.form->link().settings();
+    const LineSettings settings = w.form->link().settings();
 
     choose(combo, typed);
     QTRY_VERIFY2(!w.openMessages().isEmpty(), "waited for the refusal");
@@ -334,7 +334,7 @@ void TestOptions::typedValueIsTakenAsTyped()
     // Judged as typed: taken (and shown) as it is, or refused with one message; never the
     // entry it begins.
     QVERIFY2(combo->currentText() != completed, qPrintable(combo->currentText()));
-    const LinkSettings line = w.form->link().settings();
+    const LineSettings line = w.form->link().settings();
     QVERIFY2(line.baudRate != completed.toInt(), "the line runs at the typed speed or the old one");
     QCOMPARE(line.parity, QSerialPort::NoParity);
     QCOMPARE(line.dataBits, QSerialPort::Data8);
@@ -344,7 +344,7 @@ void TestOptions::typedValueIsTakenAsTyped()
         QCOMPARE(line.baudRate, typed.toInt());
     } else {
         QCOMPARE(w.openMessages().size(), 1);
-        QCOMPARE(line, LinkSettings());
+        QCOMPARE(line, LineSettings());
     }
 }
 
@@ -410,7 +410,7 @@ void TestOptions::halfTypedValueAtTheEnd()
 
     QVERIFY2(!w.form->link().portOpen(), "nothing was opened on the way out");
     QCOMPARE(w.form->link().port().device, w.device.path());
-    QCOMPARE(w.form->link().settings(), LinkSettings());
+    QCOMPARE(w.form->link().settings(), LineSettings());
     QVERIFY2(freeForOthers(other.path()), "the typed device was never taken");
     const int expectedMessages = how == "lost line" ? 1 : 0;
     QVERIFY2(messages.texts.size() == expectedMessages, qPrintable(messages.texts.join(" | ")));

@@ -283,6 +283,11 @@ void TestQuery::exchange_data()
     QTest::newRow("settings the line takes")
         << QStringList() << QStringList{"--velocidad", "19200", "--parada", "2"} << 0
         << QByteArray("AB") << QString();
+    // The program reads the line back and refuses a flow control it did not keep.
+    QTest::newRow("flow control by RTS and CTS")
+        << QStringList() << QStringList{"--flujo", "rts-cts"} << 0 << QByteArray("AB") << QString();
+    QTest::newRow("flow control by XON and XOFF")
+        << QStringList() << QStringList{"--flujo", "xon-xoff"} << 0 << QByteArray("AB") << QString();
     QTest::newRow("a silent device") << QStringList{"--silent"} << QStringList{"--espera", "300"}
                                      << 3 << QByteArray() << "La consulta 1 de 1 no tuvo respuesta";
     // The request waits in the program while the device holds the flow back: no reply, and no
@@ -365,6 +370,8 @@ void TestQuery::refusals_data()
                             << "«rara» no es una paridad. Elija «ninguna», «par» o «impar».";
     QTest::newRow("data bits") << QStringList{"--datos", "9"} << "«9» no es un número de bits de datos";
     QTest::newRow("stop bits") << QStringList{"--parada", "3"} << "«3» no es un número de bits de parada";
+    QTest::newRow("flow control") << QStringList{"--flujo", "hardware"}
+                                  << "«hardware» no es un control de flujo";
     // A name that is no number and no path would have the system's serial devices listed, which
     // on some kernels opens them; port 0 is refused without that.
     QTest::newRow("port 0") << QStringList{"--puerto", "Com 0"} << "«Com 0» no nombra ningún puerto";

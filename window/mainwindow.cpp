@@ -164,7 +164,7 @@ void MainWindow::send(const QByteArray &bytes)
     m_link->output(bytes);
 }
 
-void MainWindow::applyOption(PortOptionsPanel::Option option, const QString &text, bool leaving)
+void MainWindow::applyOption(PortOption option, const QString &text, bool leaving)
 {
     // A list gives up what was typed into it when it loses the focus. Losing it to the end of
     // the program (the window going, a signal, the message of a lost line) or to "Salir", whose

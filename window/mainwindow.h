@@ -40,7 +40,7 @@ protected:
 private:
     void showReply(const QByteArray &reply);
     void send(const QByteArray &bytes);
-    void applyOption(PortOptionsPanel::Option option, const QString &text, bool leaving);
+    void applyOption(PortOption option, const QString &text, bool leaving);
     void lineFailed(const QString &message);
     void endProgram(int status);
     void buildOwnControls();

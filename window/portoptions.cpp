@@ -4,8 +4,9 @@
 #include "link/portnames.h"
 #include "link/seriallink.h"
 #include "link/settingproblems.h"
+#include "settings/settingcatalog.h"
 
-using Option = PortOptionsPanel::Option;
+using Option = PortOption;
 
 PortOptions::PortOptions(SerialLink &link)
     : m_link(link)
@@ -27,24 +28,7 @@ std::optional<QString> PortOptions::applyDefault(Option option)
     // shows never hides a choice still in force.
     if (option == Option::Port)
         return switchTo(PortNames::portNumber(1));
-    const LinkSettings start;
-    LinkSettings settings = m_link.settings();
-    switch (option) {
-    case Option::Speed:
-        settings.baudRate = start.baudRate;
-        break;
-    case Option::Parity:
-        settings.parity = start.parity;
-        break;
-    case Option::DataBits:
-        settings.dataBits = start.dataBits;
-        break;
-    case Option::StopBits:
-        settings.stopBits = start.stopBits;
-        break;
-    case Option::Port:
-        break;
-    }
+    const LineSettings settings = SettingCatalog::withStart(option, m_link.settings());
     if (const std::optional<SettingRefusal> cause = m_link.applySettings(settings))
         return LinkMessages::settingRefused(m_link.port(), tr("la configuración inicial"), *cause);
     return std::nullopt;
@@ -69,50 +53,10 @@ std::optional<QString> PortOptions::switchTo(const PortId &port)
 
 std::optional<QString> PortOptions::applySetting(Option option, const QString &text)
 {
-    LinkSettings settings = m_link.settings();
-    QString setting;
-    QString unusable;
-    const QString value = text.trimmed();
-    switch (option) {
-    case Option::Speed:
-        if (const auto v = LinkSettingsText::baudRate(value)) {
-            settings.baudRate = *v;
-            setting = LinkMessages::speedSetting(*v);
-        } else {
-            unusable = SettingProblems::notASpeed(value);
-        }
-        break;
-    case Option::Parity:
-        if (const auto v = LinkSettingsText::parity(value)) {
-            settings.parity = *v;
-            setting = LinkMessages::paritySetting(*v);
-        } else {
-            unusable = SettingProblems::notAParity(
-                value, tr("«Sin Paridad», «Paridad Par» o «Paridad Impar»"));
-        }
-        break;
-    case Option::DataBits:
-        if (const auto v = LinkSettingsText::dataBits(value)) {
-            settings.dataBits = *v;
-            setting = LinkMessages::dataBitsSetting(*v);
-        } else {
-            unusable = SettingProblems::notDataBits(value);
-        }
-        break;
-    case Option::StopBits:
-        if (const auto v = LinkSettingsText::stopBits(value)) {
-            settings.stopBits = *v;
-            setting = LinkMessages::stopBitsSetting(*v);
-        } else {
-            unusable = SettingProblems::notStopBits(value);
-        }
-        break;
-    case Option::Port:
-        break;
-    }
-    if (!unusable.isEmpty())
-        return unusable + QLatin1Char('\n') + tr("El puerto sigue con la configuración anterior.");
-    if (const std::optional<SettingRefusal> cause = m_link.applySettings(settings))
-        return LinkMessages::settingRefused(m_link.port(), setting, *cause);
+    const SettingCatalog::Choice choice = SettingCatalog::choose(option, text, m_link.settings());
+    if (!choice.settings)
+        return choice.problem + QLatin1Char('\n') + tr("El puerto sigue con la configuración anterior.");
+    if (const std::optional<SettingRefusal> cause = m_link.applySettings(*choice.settings))
+        return LinkMessages::settingRefused(m_link.port(), choice.named, *cause);
     return std::nullopt;
 }

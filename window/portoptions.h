@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/linksettings.h"
-#include "window/portoptionspanel.h"
+#include "link/portid.h"
+#include "settings/settingcatalog.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -20,13 +20,13 @@ public:
     explicit PortOptions(SerialLink &link);
 
     // An empty text stands for the setting the line starts with.
-    std::optional<QString> apply(PortOptionsPanel::Option option, const QString &text);
+    std::optional<QString> apply(PortOption option, const QString &text);
 
 private:
-    std::optional<QString> applyDefault(PortOptionsPanel::Option option);
+    std::optional<QString> applyDefault(PortOption option);
     std::optional<QString> applyPort(const QString &text);
     std::optional<QString> switchTo(const PortId &port);
-    std::optional<QString> applySetting(PortOptionsPanel::Option option, const QString &text);
+    std::optional<QString> applySetting(PortOption option, const QString &text);
 
     SerialLink &m_link;
 };

@@ -42,18 +42,13 @@ PortOptionsPanel::PortOptionsPanel(QWidget *parent)
                                this);
     addRow(Option::Port, "Label6", tr("Com"), 360, ports, "Combo5", 240);
     addRow(Option::Speed, "Label5", tr("Velocidad"), 720,
-           listOf({QStringLiteral("110"), QStringLiteral("150"), QStringLiteral("300"),
-                   QStringLiteral("600"), QStringLiteral("1200"), QStringLiteral("2400"),
-                   QStringLiteral("4800"), QStringLiteral("9600")},
-                  this),
-           "Combo1", 600);
+           listOf(SettingCatalog::panelEntries(Option::Speed), this), "Combo1", 600);
     addRow(Option::Parity, "Label7", tr("Paridad"), 1080,
-           listOf({tr("Sin Paridad"), tr("Paridad Par"), tr("Paridad Impar")}, this), "Combo2",
-           960);
+           listOf(SettingCatalog::panelEntries(Option::Parity), this), "Combo2", 960);
     addRow(Option::DataBits, "Label8", tr("Datos"), 1440,
-           listOf({tr("7 Datos"), tr("8 Datos")}, this), "Combo3", 1320);
+           listOf(SettingCatalog::panelEntries(Option::DataBits), this), "Combo3", 1320);
     addRow(Option::StopBits, "Label9", tr("Parada"), 1800,
-           listOf({tr("1 Bit"), tr("2 Bit")}, this), "Combo4", 1680);
+           listOf(SettingCatalog::panelEntries(Option::StopBits), this), "Combo4", 1680);
 
     // The devices present follow the numbered ports, by their system names, so that an adapter
     // can be picked without typing its path. They are looked for once the window is first drawn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/settingcatalog.h"
 #include "toolkit/wholeframe.h"
 
 #include <array>
@@ -9,13 +10,14 @@ class PortList;
 class QComboBox;
 
 // The "Opciones de Puerto" panel: five editable lists naming a port, a speed, a parity, data bits
-// and stop bits. It only shows and collects choices; applying them is someone else's job.
+// and stop bits, their entries from the setting catalog. It only shows and collects choices;
+// applying them is someone else's job.
 class PortOptionsPanel : public WholeFrame
 {
     Q_OBJECT
 
 public:
-    enum class Option { Port, Speed, Parity, DataBits, StopBits };
+    using Option = PortOption;
 
     explicit PortOptionsPanel(QWidget *parent = nullptr);
 

@@ -19,6 +19,8 @@ private slots:
     void format();
     void request_data();
     void request();
+    void flowControl_data();
+    void flowControl();
     void refusals_data();
     void refusals();
 };
@@ -34,7 +36,7 @@ void TestQueryCommandLine::defaults()
     QCOMPARE(line.request(), QueryCommandLine::Request::Run);
     const QuerySettings &settings = line.settings();
     QCOMPARE(settings.port.number, 1);
-    QCOMPARE(settings.line, LinkSettings());
+    QCOMPARE(settings.line, LineSettings());
     QCOMPARE(settings.wait, 2000ms);
     QCOMPARE(settings.longest, 2000ms);
     QCOMPARE(settings.pause, std::nullopt);
@@ -120,6 +122,27 @@ void TestQueryCommandLine::request()
     QTEST(line.settings().request, "request");
 }
 
+void TestQueryCommandLine::flowControl_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QSerialPort::FlowControl>("flow");
+
+    QTest::newRow("none") << "ninguno" << QSerialPort::NoFlowControl;
+    QTest::newRow("RTS/CTS") << "rts-cts" << QSerialPort::HardwareControl;
+    QTest::newRow("XON/XOFF, capitals and blanks") << " XON-XOFF " << QSerialPort::SoftwareControl;
+}
+
+void TestQueryCommandLine::flowControl()
+{
+    QFETCH(QString, value);
+    QFETCH(QSerialPort::FlowControl, flow);
+    const QueryCommandLine line({"recepcion-serial", "--consultar", "--flujo", value});
+    QVERIFY2(line.request() == QueryCommandLine::Request::Run, qPrintable(line.refusal()));
+    LineSettings expected;
+    expected.flowControl = flow;
+    QCOMPARE(line.settings().line, expected);
+}
+
 void TestQueryCommandLine::refusals_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -150,6 +173,9 @@ void TestQueryCommandLine::refusals_data()
     QTest::newRow("an empty request") << QStringList{"--peticion", " "} << "de 1 a 64 bytes";
     QTest::newRow("a request of 65 bytes")
         << QStringList{"--peticion", QString(130, u'0')} << "no es una petición";
+    QTest::newRow("half a flow control") << QStringList{"--flujo", "rts"}
+                                         << "«rts» no es un control de flujo. Elija «ninguno», "
+                                            "«rts-cts» o «xon-xoff».";
 }
 
 void TestQueryCommandLine::refusals()

@@ -11,9 +11,9 @@
 #include <termios.h>
 #endif
 
-using LineReadBack::Line;
+using SettingCatalog::Line;
 
-Q_DECLARE_METATYPE(LinkSettings)
+Q_DECLARE_METATYPE(LineSettings)
 Q_DECLARE_METATYPE(Line)
 Q_DECLARE_METATYPE(SettingRefusal)
 
@@ -21,10 +21,10 @@ namespace {
 
 const PortId kPort{QStringLiteral("Com 1"), QStringLiteral("/dev/ttyS1")};
 
-LinkSettings line(qint32 speed, QSerialPort::DataBits bits, QSerialPort::Parity parity,
+LineSettings line(qint32 speed, QSerialPort::DataBits bits, QSerialPort::Parity parity,
                   QSerialPort::StopBits stop)
 {
-    return LinkSettings{speed, bits, parity, stop};
+    return LineSettings{speed, bits, parity, stop};
 }
 
 // The same line as a system reads it back.
@@ -94,7 +94,7 @@ void TestReadBack::fromTermios()
     built.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CBAUD);
     built.c_cflag |= flags | CREAD | CLOCAL | code;
     QFETCH(Line, expected);
-    QCOMPARE(LineReadBack::fromTermios(built.c_cflag, speed), expected);
+    QCOMPARE(LineReadBack::fromTermios(built.c_cflag, built.c_iflag, speed), expected);
 #endif
 }
 
@@ -131,17 +131,17 @@ void TestReadBack::fromCommState()
     QFETCH(uint, parity);
     QFETCH(uint, stopBits);
     QFETCH(Line, expected);
-    QCOMPARE(LineReadBack::fromCommState(baudRate, quint8(byteSize), quint8(parity), quint8(stopBits)),
+    QCOMPARE(SettingCatalog::fromCommState({baudRate, quint8(byteSize), quint8(parity), quint8(stopBits)}),
              expected);
 }
 
 void TestReadBack::kept_data()
 {
-    QTest::addColumn<LinkSettings>("asked");
+    QTest::addColumn<LineSettings>("asked");
     QTest::addColumn<Line>("taken");
     QTest::addColumn<QString>("expected");
 
-    const LinkSettings start;
+    const LineSettings start;
     const Line startRead = readBack(9600, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop);
     QTest::newRow("all taken") << start << startRead << QString();
     QTest::newRow("speed kept") << line(230400, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop)
@@ -162,10 +162,10 @@ void TestReadBack::kept_data()
 
 void TestReadBack::kept()
 {
-    QFETCH(LinkSettings, asked);
+    QFETCH(LineSettings, asked);
     QFETCH(Line, taken);
     QFETCH(QString, expected);
-    QCOMPARE(LineReadBack::kept(asked, taken).value_or(QString()), expected);
+    QCOMPARE(SettingCatalog::kept(asked, taken).value_or(QString()), expected);
 }
 
 void TestReadBack::driverQuirks_data()
@@ -191,7 +191,7 @@ void TestReadBack::driverQuirks()
     QFETCH(int, dataBits);
     QFETCH(int, speed);
     QFETCH(QString, reason);
-    LinkSettings asked;
+    LineSettings asked;
     asked.dataBits = QSerialPort::DataBits(dataBits);
     asked.baudRate = speed;
     const std::optional<QString> refusal = LineReadBack::quirkOf(driver, asked);

@@ -2,7 +2,7 @@
 // the query's timer, calling the framing at each of its deadlines until the next arrival. And
 // the pause that ends a reply by the line's own measure.
 #include "exchange/replyframing.h"
-#include "link/linksettings.h"
+#include "settings/linesettings.h"
 
 #include <QTest>
 
@@ -10,7 +10,7 @@ using namespace std::chrono_literals;
 using Time = ReplyFraming::Time;
 
 Q_DECLARE_METATYPE(ReplyFraming::End)
-Q_DECLARE_METATYPE(LinkSettings)
+Q_DECLARE_METATYPE(LineSettings)
 
 namespace {
 
@@ -227,27 +227,28 @@ void TestReplyFraming::lostLine()
 
 void TestReplyFraming::linePause_data()
 {
-    QTest::addColumn<LinkSettings>("line");
+    QTest::addColumn<LineSettings>("line");
     QTest::addColumn<qint64>("pauseUs");
 
     const auto row = [](const char *name, qint32 baudRate, QSerialPort::DataBits dataBits,
                         QSerialPort::Parity parity, QSerialPort::StopBits stopBits,
                         qint64 pauseUs) {
-        QTest::newRow(name) << LinkSettings{baudRate, dataBits, parity, stopBits} << pauseUs;
+        QTest::newRow(name) << LineSettings{baudRate, dataBits, parity, stopBits} << pauseUs;
     };
-    // Ten characters of 10 bits at 9600 bit/s take 10.4 ms: the pause is never below 20 ms.
+    // Ten characters of 10 bits at 9600 bit/s take 10.4 ms: the pause is never below 20 ms. A
+    // character's time is rounded up to the microsecond, so that no wait is ever too short.
     row("9600 8N1, the floor", 9600, QSerialPort::Data8, QSerialPort::NoParity,
         QSerialPort::OneStop, 20'000);
-    row("300 8N1", 300, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop, 333'333);
+    row("300 8N1", 300, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop, 333'334);
     row("1200 7E2, parity and two stop bits count", 1200, QSerialPort::Data7,
-        QSerialPort::EvenParity, QSerialPort::TwoStop, 91'666);
+        QSerialPort::EvenParity, QSerialPort::TwoStop, 91'667);
     row("110 5N1.5, one and a half stop bits count as two", 110, QSerialPort::Data5,
-        QSerialPort::NoParity, QSerialPort::OneAndHalfStop, 727'272);
+        QSerialPort::NoParity, QSerialPort::OneAndHalfStop, 727'273);
 }
 
 void TestReplyFraming::linePause()
 {
-    QFETCH(LinkSettings, line);
+    QFETCH(LineSettings, line);
     QTEST(qint64(ReplyFraming::linePause(line).count()), "pauseUs");
 }
 

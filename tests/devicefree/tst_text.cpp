@@ -3,7 +3,7 @@
 #include "testbytes.h"
 #include "link/linereadback.h"
 #include "link/linkmessages.h"
-#include "link/linksettings.h"
+#include "settings/settingcatalog.h"
 #include "link/linktext.h"
 #include "link/portnames.h"
 #include "link/seriallink.h"
@@ -221,7 +221,7 @@ void TestText::baudRate()
     QFETCH(QString, text);
     QFETCH(int, value);
     const std::optional<qint32> expected = value ? std::optional<qint32>(value) : std::nullopt;
-    QCOMPARE(LinkSettingsText::baudRate(text), expected);
+    QCOMPARE(SettingCatalog::baudRate(text), expected);
 }
 
 void TestText::dataBits_data()
@@ -244,7 +244,7 @@ void TestText::dataBits()
     QFETCH(int, bits);
     const std::optional<QSerialPort::DataBits> expected =
         bits ? std::optional(QSerialPort::DataBits(bits)) : std::nullopt;
-    QCOMPARE(LinkSettingsText::dataBits(text), expected);
+    QCOMPARE(SettingCatalog::dataBits(text), expected);
 }
 
 void TestText::stopBits_data()
@@ -266,7 +266,7 @@ void TestText::stopBits()
     QFETCH(bool, valid);
     QFETCH(QSerialPort::StopBits, stopBits);
     const std::optional<QSerialPort::StopBits> expected = valid ? std::optional(stopBits) : std::nullopt;
-    QCOMPARE(LinkSettingsText::stopBits(text), expected);
+    QCOMPARE(SettingCatalog::stopBits(text), expected);
 }
 
 void TestText::parity_data()
@@ -288,7 +288,7 @@ void TestText::parity()
     QFETCH(bool, valid);
     QFETCH(QSerialPort::Parity, parity);
     const std::optional<QSerialPort::Parity> expected = valid ? std::optional(parity) : std::nullopt;
-    QCOMPARE(LinkSettingsText::parity(text), expected);
+    QCOMPARE(SettingCatalog::parity(text), expected);
 }
 
 void TestText::messages_data()
@@ -302,13 +302,13 @@ void TestText::messages_data()
                                    << "Se perdió 1 byte recibido: llegó" << "1 bytes";
     QTest::newRow("bytes lost") << LinkMessages::bytesLost(1000, 65536)
                                 << "Se perdieron 1000 bytes recibidos: llegaron" << "1000 byte ";
-    QTest::newRow("one stop bit") << LinkMessages::stopBitsSetting(QSerialPort::OneStop)
+    QTest::newRow("one stop bit") << SettingCatalog::stopBitsNamed(QSerialPort::OneStop)
                                   << "1 bit de parada" << "bits";
-    QTest::newRow("two stop bits") << LinkMessages::stopBitsSetting(QSerialPort::TwoStop)
+    QTest::newRow("two stop bits") << SettingCatalog::stopBitsNamed(QSerialPort::TwoStop)
                                    << "2 bits de parada" << "bit de";
     SerialLink link;
     PortOptions options(link);
-    const QString noPort = options.apply(PortOptionsPanel::Option::Port, QStringLiteral("puerto"))
+    const QString noPort = options.apply(PortOption::Port, QStringLiteral("puerto"))
                                .value_or(QString());
 #ifdef Q_OS_WIN
     QTest::newRow("example of a device") << noPort << "(por ejemplo COM5)" << "/dev/";
@@ -480,9 +480,38 @@ void TestText::windowsPortNames()
 namespace {
 
 // The line as the system would read back these settings.
-LineReadBack::Line readBack(const LinkSettings &line)
+SettingCatalog::Line readBack(const LineSettings &line)
 {
-    return {line.baudRate, line.dataBits, line.parity, line.stopBits};
+    return {line.baudRate, line.dataBits, line.parity, line.stopBits, line.flowControl};
+}
+
+// How a message names one setting of the usual line with this value.
+QString speedSetting(qint32 speed)
+{
+    LineSettings line;
+    line.baudRate = speed;
+    return SettingCatalog::chosen(PortOption::Speed, line);
+}
+
+QString dataBitsSetting(QSerialPort::DataBits bits)
+{
+    LineSettings line;
+    line.dataBits = bits;
+    return SettingCatalog::chosen(PortOption::DataBits, line);
+}
+
+QString paritySetting(QSerialPort::Parity parity)
+{
+    LineSettings line;
+    line.parity = parity;
+    return SettingCatalog::chosen(PortOption::Parity, line);
+}
+
+QString stopBitsSetting(QSerialPort::StopBits bits)
+{
+    LineSettings line;
+    line.stopBits = bits;
+    return SettingCatalog::chosen(PortOption::StopBits, line);
 }
 
 } // namespace
@@ -497,63 +526,63 @@ void TestText::settingSentences_data()
 
     const PortId port{QStringLiteral("Com 1"), QStringLiteral("COM1"), 1};
     const SettingRefusal refused{SettingRefusal::Kind::System, QStringLiteral("Invalid argument."), {}};
-    const LinkSettings usual;
+    const LineSettings usual;
     // One setting at a time, each unlike the usual line's: what the window asks for, what the
     // line kept instead, and the query mode's whole line.
-    const auto rows = [&](const char *name, const QString &setting, const LinkSettings &line,
+    const auto rows = [&](const char *name, const QString &setting, const LineSettings &line,
                           const QString &saying) {
-        const QString kept = LineReadBack::kept(usual, readBack(line)).value_or(QString());
+        const QString kept = SettingCatalog::kept(usual, readBack(line)).value_or(QString());
         QTest::addRow("%s asked", name) << LinkMessages::settingRefused(port, setting, refused) << setting;
         QTest::addRow("%s kept", name)
-            << LinkMessages::settingRefused(port, LinkMessages::speedSetting(115200),
+            << LinkMessages::settingRefused(port, speedSetting(115200),
                                             {SettingRefusal::Kind::NotKept, kept, kept})
             << kept;
         QTest::addRow("%s in the query", name)
-            << LinkMessages::settingRefused(port, LinkMessages::lineSettings(line), refused) << saying;
+            << LinkMessages::settingRefused(port, SettingCatalog::sentence(line), refused) << saying;
     };
     for (const qint32 speed : {110, 300, 1200, 2400, 4800, 19200, 38400, 57600, 115200}) {
-        LinkSettings line;
+        LineSettings line;
         line.baudRate = speed;
-        rows(qPrintable(QStringLiteral("%1 bit/s").arg(speed)), LinkMessages::speedSetting(speed), line,
+        rows(qPrintable(QStringLiteral("%1 bit/s").arg(speed)), speedSetting(speed), line,
              QStringLiteral("la configuración de %1 bit/s, 8 bits de datos").arg(speed));
     }
     for (const auto bits : {QSerialPort::Data5, QSerialPort::Data6, QSerialPort::Data7}) {
-        LinkSettings line;
+        LineSettings line;
         line.dataBits = bits;
-        rows(qPrintable(QStringLiteral("%1 data bits").arg(int(bits))), LinkMessages::dataBitsSetting(bits),
+        rows(qPrintable(QStringLiteral("%1 data bits").arg(int(bits))), dataBitsSetting(bits),
              line, QStringLiteral("9600 bit/s, %1 bits de datos, sin paridad").arg(int(bits)));
     }
     const std::pair<QSerialPort::Parity, const char *> parities[] = {
         {QSerialPort::EvenParity, "paridad par"}, {QSerialPort::OddParity, "paridad impar"},
         {QSerialPort::SpaceParity, "paridad espacio"}, {QSerialPort::MarkParity, "paridad marca"}};
     for (const auto &[parity, words] : parities) {
-        LinkSettings line;
+        LineSettings line;
         line.parity = parity;
-        rows(words, LinkMessages::paritySetting(parity), line,
+        rows(words, paritySetting(parity), line,
              QStringLiteral("8 bits de datos, %1 y 1 bit de parada").arg(QLatin1String(words)));
     }
-    LinkSettings twoStop;
+    LineSettings twoStop;
     twoStop.stopBits = QSerialPort::TwoStop;
-    rows("2 stop bits", LinkMessages::stopBitsSetting(QSerialPort::TwoStop), twoStop,
+    rows("2 stop bits", stopBitsSetting(QSerialPort::TwoStop), twoStop,
          QStringLiteral("sin paridad y 2 bits de parada"));
     // The usual line's own values, as the window asks for them after another, and as a line
     // that kept them reads.
-    LinkSettings other;
+    LineSettings other;
     other.parity = QSerialPort::EvenParity;
     other.stopBits = QSerialPort::TwoStop;
     QTest::newRow("no parity asked")
-        << LinkMessages::settingRefused(port, LinkMessages::paritySetting(QSerialPort::NoParity), refused)
+        << LinkMessages::settingRefused(port, paritySetting(QSerialPort::NoParity), refused)
         << "El puerto Com 1 (COM1) no acepta trabajar sin paridad (el sistema respondió: Invalid argument).";
     QTest::newRow("no parity kept")
-        << LinkMessages::settingRefused(port, LinkMessages::paritySetting(QSerialPort::EvenParity),
-                                        {SettingRefusal::Kind::NotKept, *LineReadBack::kept(other, readBack(usual)), {}})
+        << LinkMessages::settingRefused(port, paritySetting(QSerialPort::EvenParity),
+                                        {SettingRefusal::Kind::NotKept, *SettingCatalog::kept(other, readBack(usual)), {}})
         << "El puerto Com 1 (COM1) no acepta la paridad par (el sistema dio el cambio por hecho, pero el "
            "puerto quedó así: sin paridad y 1 bit de parada).";
     QTest::newRow("one stop bit asked")
-        << LinkMessages::settingRefused(port, LinkMessages::stopBitsSetting(QSerialPort::OneStop), refused)
+        << LinkMessages::settingRefused(port, stopBitsSetting(QSerialPort::OneStop), refused)
         << "no acepta 1 bit de parada (";
     QTest::newRow("the usual line in the query")
-        << LinkMessages::settingRefused(port, LinkMessages::lineSettings(usual), refused)
+        << LinkMessages::settingRefused(port, SettingCatalog::sentence(usual), refused)
         << "no acepta la configuración de 9600 bit/s, 8 bits de datos, sin paridad y 1 bit de parada (";
 }
 
