@@ -243,19 +243,10 @@ QString namedChoice(PortOption option, const LineSettings &line)
     case PortOption::Speed:
         return tr("la velocidad de %1 bit/s").arg(line.baudRate);
     case PortOption::Parity:
-        switch (line.parity) {
-        case QSerialPort::EvenParity:
-            return tr("la paridad par");
-        case QSerialPort::OddParity:
-            return tr("la paridad impar");
-        case QSerialPort::SpaceParity:
-            return tr("la paridad espacio");
-        case QSerialPort::MarkParity:
-            return tr("la paridad marca");
-        case QSerialPort::NoParity:
-            break;
-        }
-        return tr("trabajar sin paridad");
+        // "la paridad par", but a line without it is no parity of its own.
+        if (line.parity == QSerialPort::NoParity)
+            return tr("trabajar sin paridad");
+        return tr("la %1").arg(readWord(option, int(line.parity)));
     case PortOption::DataBits:
         return tr("%1 bits de datos").arg(int(line.dataBits));
     case PortOption::StopBits:
@@ -444,24 +435,7 @@ QString chosen(PortOption option, const LineSettings &line)
 
 QString sentence(const LineSettings &line)
 {
-    QString parity;
-    switch (line.parity) {
-    case QSerialPort::EvenParity:
-        parity = tr("paridad par");
-        break;
-    case QSerialPort::OddParity:
-        parity = tr("paridad impar");
-        break;
-    case QSerialPort::SpaceParity:
-        parity = tr("paridad espacio");
-        break;
-    case QSerialPort::MarkParity:
-        parity = tr("paridad marca");
-        break;
-    case QSerialPort::NoParity:
-        parity = tr("sin paridad");
-        break;
-    }
+    const QString parity = readWord(PortOption::Parity, int(line.parity));
     const QString speed = QString::number(line.baudRate);
     const QString dataBits = namedChoice(PortOption::DataBits, line);
     const QString stopBits = stopBitsNamed(line.stopBits);

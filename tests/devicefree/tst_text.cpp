@@ -486,32 +486,32 @@ SettingCatalog::Line readBack(const LineSettings &line)
 }
 
 // How a message names one setting of the usual line with this value.
-QString speedSetting(qint32 speed)
+template<typename Value>
+QString settingNamed(PortOption option, Value LineSettings::*setting, Value value)
 {
     LineSettings line;
-    line.baudRate = speed;
-    return SettingCatalog::chosen(PortOption::Speed, line);
+    line.*setting = value;
+    return SettingCatalog::chosen(option, line);
+}
+
+QString speedSetting(qint32 speed)
+{
+    return settingNamed(PortOption::Speed, &LineSettings::baudRate, speed);
 }
 
 QString dataBitsSetting(QSerialPort::DataBits bits)
 {
-    LineSettings line;
-    line.dataBits = bits;
-    return SettingCatalog::chosen(PortOption::DataBits, line);
+    return settingNamed(PortOption::DataBits, &LineSettings::dataBits, bits);
 }
 
 QString paritySetting(QSerialPort::Parity parity)
 {
-    LineSettings line;
-    line.parity = parity;
-    return SettingCatalog::chosen(PortOption::Parity, line);
+    return settingNamed(PortOption::Parity, &LineSettings::parity, parity);
 }
 
 QString stopBitsSetting(QSerialPort::StopBits bits)
 {
-    LineSettings line;
-    line.stopBits = bits;
-    return SettingCatalog::chosen(PortOption::StopBits, line);
+    return settingNamed(PortOption::StopBits, &LineSettings::stopBits, bits);
 }
 
 } // namespace
