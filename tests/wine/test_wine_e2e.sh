@@ -712,7 +712,9 @@ scenarios=(zip_copy_on_com1)
 [[ $(wine_version) != 10 ]] \
     || scenarios+=(worked_example every_byte in_pieces two_presses options_reach_the_line device_goes_away
         last_byte_at_close)
-scenarios+=(missing_com1 salir_on_a_desktop installer query_mode)
+# Wine's virtual desktop runs last: after it, under Wine 10, the clipboard of the next program
+# answered nothing (seen twice, with the installed copy's fields read through it).
+scenarios+=(missing_com1 installer query_mode salir_on_a_desktop)
 echo "Wine: $(wine --version 2>/dev/null)"
 for scenario in "${scenarios[@]}"; do
     program_pid=
