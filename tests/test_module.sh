@@ -98,6 +98,10 @@ if ldd "$prefix/bin/recepcion-serial" 2>/dev/null | grep -q 'libasan\|libubsan';
     # The sanitizers' runtime reads /proc/self/maps before the program's first line runs, and
     # hangs without it: this case says nothing of the program there.
     echo "SKIP: without /proc, under the sanitizers' runtime"
+elif ! unshare --mount "${as_root[@]}" -- true 2>/dev/null; then
+    # In a root whose / is no mount point (a chroot made for a test) no mount namespace can be
+    # made private, and a /proc covered in one would be covered for every other process.
+    echo "SKIP: without /proc: no private mount namespace here (a root whose / is no mount point?)"
 else
     run_window "$build/cwd" unshare --mount "${as_root[@]}" -- sh -c \
         'mount -t tmpfs recepcion-no-proc /proc && exec "$0"' "$prefix/bin/recepcion-serial"

@@ -16,6 +16,12 @@ need_tools unshare:util-linux Xvfb:xvfb xdpyinfo:x11-utils xprop:x11-utils
 as_root=()
 ((EUID == 0)) || as_root=(--map-root-user)
 if [[ ${RECEPCION_XDISPLAY_ALONE:-} != yes ]]; then
+    # In a root whose / is no mount point (a chroot made for a test) no mount namespace can be
+    # made private, and a /tmp mounted in one would reach every other process's.
+    if ! unshare --mount "${as_root[@]}" -- true 2>/dev/null; then
+        echo "SKIP: no private mount namespace here (a root whose / is no mount point?)"
+        exit 0
+    fi
     RECEPCION_XDISPLAY_ALONE=yes exec unshare --net --mount "${as_root[@]}" -- bash "$0"
 fi
 if ! mount -t tmpfs recepcion-xdisplay /tmp; then
