@@ -83,11 +83,20 @@ windows_path() {
 new_prefix() {
     export WINEPREFIX=$1 WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
     # No display for wineboot's dialogs; a test that shows windows sets DISPLAY afterwards.
-    DISPLAY= wine wineboot -i >"$WINEPREFIX.boot.log" 2>&1 || {
-        echo "wineboot failed:" >&2
-        cat "$WINEPREFIX.boot.log" >&2
-        return 1
-    }
+    # Wine 8's wineboot, with many prefixes made at once, sometimes fails to start its own
+    # rundll32.exe (c0000135) in a prefix it has only begun: a second prefix is made then.
+    local try
+    for try in 1 2; do
+        DISPLAY= wine wineboot -i >"$WINEPREFIX.boot.log" 2>&1 && break
+        wineserver -k 2>/dev/null
+        wineserver -w 2>/dev/null
+        if ((try == 2)); then
+            echo "wineboot failed:" >&2
+            cat "$WINEPREFIX.boot.log" >&2
+            return 1
+        fi
+        rm -rf "$WINEPREFIX"
+    done
     wineserver -w
 }
 
