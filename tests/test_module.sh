@@ -40,14 +40,17 @@ plant "$build/$RECEPCION_WINDOW_MODULE_DIR"
 # window's own message, which waits for its Aceptar; an end signal answers it so. Sets $status
 # and leaves standard error in $tmp/err.
 run_window() {
-    local folder=$1 pid tries
+    local folder=$1 pid deadline
     shift
     rm -f "$marker"
     (cd "$folder" && exec env RECEPCION_COM1="/dev/recepcion-no-such-device-$$" \
         QT_QPA_PLATFORM=offscreen RECEPCION_PLANTED_MARKER="$marker" "$@") \
         2>"$tmp/err" >/dev/null &
     pid=$!
-    for ((tries = 0; tries < 400; tries++)); do
+    # A deadline by the clock, not a count of short sleeps: an emulated program takes seconds
+    # to start, and a sleep that fails at once under load would end a count early.
+    deadline=$((SECONDS + 20))
+    while ((SECONDS < deadline)); do
         grep -q "No se pudo abrir el puerto Com 1" "$tmp/err" || ! kill -0 "$pid" 2>/dev/null \
             && break
         sleep 0.05
