@@ -259,9 +259,10 @@ bool SerialLink::output(const QByteArray &bytes)
 
 QByteArray SerialLink::input()
 {
-    QByteArray taken = m_received;
-    m_received.clear();
-    m_received.reserve(kReceiveCapacity);
+    // The bytes leave as a copy of their own size and the buffer keeps its room: the query takes
+    // what arrived at every arrival, which must cost no new buffer of the full capacity each time.
+    QByteArray taken(m_received.constData(), m_received.size());
+    m_received.resize(0);
     return taken;
 }
 
