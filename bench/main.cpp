@@ -35,7 +35,7 @@ struct Counts
 // The first two or three hundred exchanges after an idle spell run slower on the machines seen so
 // far (about 100 us rather than 60, whatever the replies' characters), so even a quick run keeps
 // the full count of latency samples; it costs well under a second.
-constexpr Counts kFull {1000, 10000, 20, 10'000'000, 10'000, 50};
+constexpr Counts kFull {1000, 10000, 60, 10'000'000, 10'000, 50};
 constexpr Counts kQuick {1000, 2000, 3, 10'000'000, 10'000, 5};
 constexpr std::chrono::seconds kWait(5);
 

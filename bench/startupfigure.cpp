@@ -93,8 +93,10 @@ void launch(Subject &subject, MapWatcher &watcher, const QString &port, bool cou
     subject.peakKiB.push_back(double(end.usage.ru_maxrss));
 }
 
-// The medians' ratio, and beside it the middle half of each one's starts: on a busy machine single
-// starts spread widely, and the spread says how far one run's ratio can be trusted.
+// The median of the rounds' own ratios: each round starts both programs within a second, so a
+// change in the machine's speed between rounds, which on a virtual machine moves every start by
+// a tenth, falls on both sides of each ratio. Beside it the two medians and the middle half of
+// each one's starts, which say how widely single starts spread.
 Figure ratioFigure(const QString &name, const std::vector<double> &program,
                    const std::vector<double> &floor, double goal, const QString &unit, double scale,
                    int decimals, int runs, std::uint32_t seed)
@@ -103,9 +105,12 @@ Figure ratioFigure(const QString &name, const std::vector<double> &program,
     const auto middleHalf = [&](const std::vector<double> &samples) {
         return number(percentile(samples, 25)) + QStringLiteral("–") + number(percentile(samples, 75));
     };
-    const double ratio = median(program) / median(floor);
-    return {QStringLiteral("%1 (median of %2, interleaved, seed %3)").arg(name).arg(runs).arg(seed),
-            QStringLiteral("%1 %3 vs %2 %3 = %4× (middle half %5 vs %6 %3)")
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < std::min(program.size(), floor.size()); ++i)
+        ratios.push_back(program[i] / floor[i]);
+    const double ratio = median(ratios);
+    return {QStringLiteral("%1 (median of %2 rounds' ratios, interleaved, seed %3)").arg(name).arg(runs).arg(seed),
+            QStringLiteral("%4× (medians %1 %3 vs %2 %3; middle half %5 vs %6 %3)")
                 .arg(number(median(program)), number(median(floor)), unit,
                      QString::number(ratio, 'f', 2), middleHalf(program), middleHalf(floor)),
             QStringLiteral("≤ %1×").arg(goal),

@@ -4,6 +4,7 @@
 #include "link/linereadback.h"
 #include "link/linkmessages.h"
 #include "link/portnames.h"
+#include "link/portopening.h"
 #include "link/portlock.h"
 #include "link/portsettings.h"
 #include "link/windowsportname.h"
@@ -118,19 +119,41 @@ bool SerialLink::setPortOpen(bool open)
     }
     if (portOpen())
         return true;
-    auto *fresh = new QSerialPort(this);
-    if (std::optional<QString> why = openPort(fresh, m_id)) {
-        delete fresh;
+    return adopt(openDevice(m_id, m_settings));
+}
+
+bool SerialLink::openFrom(PortOpening &opening)
+{
+    if (portOpen())
+        return true;
+    Opened opened = opening.take();
+    if (opening.port() == m_id && opening.settings() == m_settings)
+        return adopt(std::move(opened));
+    // Begun for another port or other settings: it is closed first, as its lock and the
+    // device's exclusive mode would refuse the port to this opening.
+    opened = QString();
+    return setPortOpen(true);
+}
+
+bool SerialLink::adopt(Opened opened)
+{
+    if (const QString *why = std::get_if<QString>(&opened)) {
         m_failure = *why;
         return false;
     }
-    m_port = fresh;
+    std::unique_ptr<QSerialPort> port = std::move(std::get<std::unique_ptr<QSerialPort>>(opened));
+    port->setParent(this);
+    if (std::optional<QString> why = finishOpening(port.get(), m_id)) {
+        m_failure = *why;
+        return false;
+    }
+    m_port = port.release();
     m_failed = false;
     m_failure.clear();
     return true;
 }
 
-std::optional<QString> SerialLink::openPort(QSerialPort *port, const PortId &id)
+SerialLink::Opened SerialLink::openDevice(const PortId &id, const LineSettings &settings)
 {
     if (!id.hasDevice())
         return LinkMessages::noDevice(id);
@@ -144,7 +167,8 @@ std::optional<QString> SerialLink::openPort(QSerialPort *port, const PortId &id)
     if (const std::optional<PortLock::Holder> holder = PortLock::lockHolder(id.device))
         return LinkMessages::portHeld(id, *holder);
 #endif
-    QScopedValueRollback quiet(m_configuring, m_configuring + 1);
+    // No fault of Qt's reaches handleError() yet: none is connected before the port is open.
+    auto port = std::make_unique<QSerialPort>();
 #ifdef Q_OS_WIN
     // Qt puts the device prefix that ports past COM9 need only before "COM" in capitals.
     port->setPortName(WindowsPortName::opened(id.device));
@@ -152,10 +176,7 @@ std::optional<QString> SerialLink::openPort(QSerialPort *port, const PortId &id)
     port->setPortName(id.device);
 #endif
     // Before open() this only tells the port the settings to open with.
-    PortSettings::put(*port, m_settings);
-    connect(port, &QSerialPort::readyRead, this, [this, port] { takeArrived(port); });
-    connect(port, &QSerialPort::errorOccurred, this,
-            [this, port](QSerialPort::SerialPortError error) { handleError(port, error); });
+    PortSettings::put(*port, settings);
     if (!port->open(QIODevice::ReadWrite)) {
 #ifdef Q_OS_UNIX
         // Qt says "permission" for every lock it could not make; the lock's own state tells.
@@ -170,6 +191,15 @@ std::optional<QString> SerialLink::openPort(QSerialPort *port, const PortId &id)
 #endif
         return LinkMessages::openFailed(id, port->error(), port->errorString());
     }
+    return port;
+}
+
+std::optional<QString> SerialLink::finishOpening(QSerialPort *port, const PortId &id)
+{
+    QScopedValueRollback quiet(m_configuring, m_configuring + 1);
+    connect(port, &QSerialPort::readyRead, this, [this, port] { takeArrived(port); });
+    connect(port, &QSerialPort::errorOccurred, this,
+            [this, port](QSerialPort::SerialPortError error) { handleError(port, error); });
 #ifdef Q_OS_UNIX
     // Other serial programs hold the device with flock(), which the exclusive mode that Qt
     // sets does not see, and which does not stop root.
@@ -412,11 +442,14 @@ std::optional<QString> SerialLink::switchPort(const PortId &port)
         m_id = port;
         return std::nullopt;
     }
-    auto *fresh = new QSerialPort(this);
-    if (std::optional<QString> why = openPort(fresh, port)) {
-        delete fresh;
+    Opened opened = openDevice(port, m_settings);
+    if (const QString *why = std::get_if<QString>(&opened))
+        return *why;
+    std::unique_ptr<QSerialPort> opening = std::move(std::get<std::unique_ptr<QSerialPort>>(opened));
+    opening->setParent(this);
+    if (std::optional<QString> why = finishOpening(opening.get(), port))
         return why;
-    }
+    QSerialPort *fresh = opening.release();
     if (m_port)
         takeArrived(m_port);
     const PortId old = m_id;

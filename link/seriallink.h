@@ -8,7 +8,11 @@
 #include <QObject>
 #include <QSerialPort>
 
+#include <memory>
 #include <optional>
+#include <variant>
+
+class PortOpening;
 
 // The program's one serial line. It owns the port, keeps every received byte in its own receive
 // buffer until it is taken, and turns the port's faults into one report each.
@@ -30,6 +34,9 @@ public:
     // Opening uses the current port and settings; on failure failureMessage() says why, in words
     // for the user. Closing releases the device and its lock at once.
     bool setPortOpen(bool open);
+    // Opens with the port that the opening has opened, when it is this link's port with this
+    // link's settings; otherwise the opening is closed and the port opened here.
+    bool openFrom(PortOpening &opening);
     bool portOpen() const;
     QString failureMessage() const { return m_failure; }
 
@@ -55,6 +62,12 @@ public:
     // that cannot be opened leaves the line as it was. Gives the user's message on failure.
     std::optional<QString> switchPort(const PortId &port);
 
+    // The first half of an opening, which touches no link and may run on any thread: the
+    // checks before Qt's open, and the open itself. The port has no parent; the link that takes
+    // it makes the rest of the opening.
+    using Opened = std::variant<std::unique_ptr<QSerialPort>, QString>;
+    static Opened openDevice(const PortId &id, const LineSettings &settings);
+
 signals:
     // New bytes are waiting in the receive buffer (or were counted as lost, when it is full).
     void received();
@@ -68,7 +81,9 @@ signals:
     void portSwitched();
 
 private:
-    std::optional<QString> openPort(QSerialPort *port, const PortId &id);
+    bool adopt(Opened opened);
+    // The second half: this link's watch on the port, and what is checked on the open line.
+    std::optional<QString> finishOpening(QSerialPort *port, const PortId &id);
     void takeArrived(QSerialPort *source);
     void keep(const QByteArray &chunk);
 #ifdef Q_OS_UNIX

@@ -1,6 +1,7 @@
 // The serial line against a real pseudo-terminal, the test playing the device on its far side.
 #include "testbytes.h"
 #include "link/kerneltermios.h"
+#include "link/portopening.h"
 #include "link/seriallink.h"
 #include "otherspeeds.h"
 #include "ptydevice.h"
@@ -134,6 +135,8 @@ private slots:
     void readBackWithoutTermios2();
     void switchPort();
     void switchToMissingDevice();
+    void openingOnItsOwnThread_data();
+    void openingOnItsOwnThread();
 };
 
 void TestLink::cleanup()
@@ -855,6 +858,54 @@ void TestLink::switchToMissingDevice()
     QCOMPARE(link.input(), QByteArray("ab"));
     runEventPasses(50);
     QCOMPARE(failed.count(), 0);
+}
+
+void TestLink::openingOnItsOwnThread_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("open line") << "open";
+    QTest::newRow("missing device") << "missing";
+    QTest::newRow("port held") << "held";
+    QTest::newRow("another port asked") << "other";
+}
+
+// The start's opening, made on a thread of its own and taken by the link: the port then works
+// as one the link opened itself, and a failure reads as the link's own would.
+void TestLink::openingOnItsOwnThread()
+{
+    QFETCH(QString, situation);
+    PtyDevice device;
+    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
+    SerialLink holder;
+    if (situation == "held") {
+        holder.setPort(com1(device));
+        QVERIFY2(holder.setPortOpen(true), qPrintable(holder.failureMessage()));
+    }
+    const PortId asked = situation == "missing" ? PortId{QStringLiteral("Com 1"), kMissingDevice, 1}
+                                           : com1(device);
+    SerialLink link;
+    link.setPort(situation == "other" ? PortId{QStringLiteral("Com 1"), device.path(), 0} : asked);
+    SerialLink direct;
+    direct.setPort(link.port());
+
+    PortOpening opening(asked, LineSettings());
+    const bool opened = link.openFrom(opening);
+    if (situation == "missing" || situation == "held") {
+        QVERIFY(!opened);
+        QVERIFY(!direct.setPortOpen(true));
+        QCOMPARE(link.failureMessage(), direct.failureMessage());
+        return;
+    }
+    QVERIFY2(opened, qPrintable(link.failureMessage()));
+    QVERIFY(link.failureMessage().isEmpty());
+    QVERIFY(link.output("ok"));
+    QTRY_VERIFY2(device.received() == "ok", "waited for the link's bytes at the device");
+    // Bytes from the device come through the event loop of the link's thread.
+    device.write("AB");
+    QTRY_VERIFY2(link.inBufferCount() == 2, "waited for two bytes from the device");
+    QCOMPARE(link.input(), QByteArray("AB"));
+    // Once taken, the opening has nothing more to give.
+    QVERIFY(std::holds_alternative<QString>(opening.take()));
 }
 
 QTEST_GUILESS_MAIN(TestLink)

@@ -269,10 +269,16 @@ QString CommandLine::noDisplay(const QStringList &missing)
 
 std::optional<int> CommandLine::answer(int &argc, char **argv)
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    if (CommandLine(arguments).request() == Request::Run) {
+    const auto run = [argc, argv] {
+        // Started with no arguments, as from a menu, there is nothing to read.
+        if (argc <= 1)
+            return true;
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments.append(QString::fromLocal8Bit(argv[i]));
+        return CommandLine(arguments).request() == Request::Run;
+    };
+    if (run()) {
         const QStringList missing = QtCommandLine(argc, argv).missingDisplay();
         if (missing.isEmpty())
             return std::nullopt;

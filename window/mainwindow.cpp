@@ -130,9 +130,9 @@ void MainWindow::chainFocus()
         QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
-bool MainWindow::load()
+bool MainWindow::load(PortOpening *opening)
 {
-    if (m_link->setPortOpen(true))
+    if (opening ? m_link->openFrom(*opening) : m_link->setPortOpen(true))
         return true;
     ErrorReport::fatal(nullptr, m_link->failureMessage());
     m_programEnd->endProgram(1);

@@ -7,6 +7,7 @@
 
 class ProgramEnd;
 class PendingReceives;
+class PortOpening;
 class PortOptionsPanel;
 class QPushButton;
 class ReceivePanel;
@@ -23,9 +24,10 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Opens the line. When it cannot, the user is told why and the program is to end with
-    // status 1; the window is never shown then.
-    bool load();
+    // Opens the line, with the port that an opening begun at the start has opened, if one is
+    // given. When it cannot, the user is told why and the program is to end with status 1; the
+    // window is never shown then.
+    bool load(PortOpening *opening = nullptr);
 
     // First showing: centred on the screen, focus on "Salir".
     void showCentred();

@@ -1,5 +1,7 @@
 #include "window/program.h"
 
+#include "link/portnames.h"
+#include "link/portopening.h"
 #include "toolkit/endsignals.h"
 #include "toolkit/programend.h"
 #include "window/mainwindow.h"
@@ -20,9 +22,11 @@ int runProgram()
     // a message. It outlives the window, so no signal finds the default action, which would
     // leave the port's lock file behind, while the port closes.
     const EndSignals endSignals;
+    // The port opens beside the window's making; the window takes it when it loads.
+    PortOpening opening(PortNames::portNumber(1), LineSettings());
     MainWindow form;
     QObject::connect(&endSignals, &EndSignals::arrived, &form, [&form] { endFromOutside(form); });
-    if (!form.load())
+    if (!form.load(&opening))
         return form.programEnd().status();
     // Connected only now: once told to exit, Qt makes every later modal loop return at once
     // until the main loop runs, so an end before it must not go through exit().

@@ -1,6 +1,9 @@
 #include "window/programicon.h"
 
 #include <QEvent>
+#include <QImage>
+#include <QPixmap>
+#include <QResource>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
@@ -12,10 +15,16 @@ constexpr QSize kPictureSize{32, 32};
 
 QIcon programIcon()
 {
+    // The drawings are kept as plain pixels, so that no image reader is needed for them: the
+    // first one would look through every image format plugin installed, a cost at every start.
     QIcon icon;
-    icon.addFile(QStringLiteral(":/recepcion-serial-16.png"), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/recepcion-serial-32.png"), QSize(32, 32));
-    icon.addFile(QStringLiteral(":/recepcion-serial-64.png"), QSize(64, 64));
+    for (const int side : {16, 32, 64}) {
+        const QResource pixels(QStringLiteral(":/recepcion-serial-%1.rgba").arg(side));
+        if (pixels.size() != qint64(side) * side * 4)
+            continue;
+        const QImage drawing(pixels.data(), side, side, side * 4, QImage::Format_RGBA8888);
+        icon.addPixmap(QPixmap::fromImage(drawing));
+    }
     return icon;
 }
 
