@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <cstring>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -34,6 +35,19 @@ QString formatNames()
     return names.isEmpty() ? last
                            : names.join(QLatin1String(", ")) + QLatin1String(" o ") + last;
 }
+
+// An option that takes a whole number.
+struct NumberOption
+{
+    const QCommandLineOption &option;
+    int least;
+    int greatest;
+    std::function<void(int)> take;
+    std::function<QString(const QString &value)> refusal;
+};
+
+// Nine digits are the most count() reads.
+constexpr int kNoGreatest = std::numeric_limits<int>::max();
 
 } // namespace
 
@@ -107,68 +121,59 @@ bool QueryCommandLine::read(const QStringList &arguments)
             return refuse(choice.problem);
         m_settings.line = *choice.settings;
     }
-    if (parser.isSet(wait)) {
-        const QString value = parser.values(wait).constLast();
-        const std::optional<int> v = count(value);
-        if (!v || *v < 1) {
-            return refuse(tr("«%1» no es una espera. Escriba los milisegundos que se espera la "
-                             "respuesta, un número entero desde 1, por ejemplo 2000.")
-                              .arg(value.trimmed()));
-        }
-        m_settings.wait = std::chrono::milliseconds(*v);
-    }
-    if (parser.isSet(longest)) {
-        const QString value = parser.values(longest).constLast();
-        const std::optional<int> v = count(value);
-        if (!v || *v < 1) {
-            return refuse(tr("«%1» no es una duración. Escriba los milisegundos que puede durar "
-                             "la respuesta desde su primer byte, un número entero desde 1, por "
-                             "ejemplo 2000.")
-                              .arg(value.trimmed()));
-        }
-        m_settings.longest = std::chrono::milliseconds(*v);
-    }
-    if (parser.isSet(pause)) {
-        const QString value = parser.values(pause).constLast();
-        const std::optional<int> v = count(value);
-        if (!v || *v < 1) {
-            return refuse(tr("«%1» no es una pausa. Escriba los milisegundos sin bytes que "
-                             "terminan la respuesta, un número entero desde 1, por ejemplo 50.")
-                              .arg(value.trimmed()));
-        }
-        m_settings.pause = std::chrono::milliseconds(*v);
-    }
-    if (parser.isSet(bytes)) {
-        const QString value = parser.values(bytes).constLast();
-        const std::optional<int> v = count(value);
+    // The whole numbers: each one's least and greatest value, what it sets, and the refusal of
+    // a value out of its range, which names the value as it was typed.
+    using std::chrono::milliseconds;
+    const int capacity = int(SerialLink::kReceiveCapacity);
+    const NumberOption numbers[] = {
+        {wait, 1, kNoGreatest, [this](int v) { m_settings.wait = milliseconds(v); },
+         [](const QString &value) {
+             return tr("«%1» no es una espera. Escriba los milisegundos que se espera la "
+                       "respuesta, un número entero desde 1, por ejemplo 2000.")
+                 .arg(value);
+         }},
+        {longest, 1, kNoGreatest, [this](int v) { m_settings.longest = milliseconds(v); },
+         [](const QString &value) {
+             return tr("«%1» no es una duración. Escriba los milisegundos que puede durar "
+                       "la respuesta desde su primer byte, un número entero desde 1, por "
+                       "ejemplo 2000.")
+                 .arg(value);
+         }},
+        {pause, 1, kNoGreatest, [this](int v) { m_settings.pause = milliseconds(v); },
+         [](const QString &value) {
+             return tr("«%1» no es una pausa. Escriba los milisegundos sin bytes que "
+                       "terminan la respuesta, un número entero desde 1, por ejemplo 50.")
+                 .arg(value);
+         }},
         // A reply never holds more than the receive buffer.
-        if (!v || *v < 1 || *v > SerialLink::kReceiveCapacity) {
-            return refuse(tr("«%1» no es un número de bytes. Escriba cuántos bytes tiene la "
-                             "respuesta, un número entero de 1 a %2, por ejemplo 2.")
-                              .arg(value.trimmed())
-                              .arg(SerialLink::kReceiveCapacity));
-        }
-        m_settings.bytes = *v;
-    }
-    if (parser.isSet(times)) {
-        const QString value = parser.values(times).constLast();
+        {bytes, 1, capacity, [this](int v) { m_settings.bytes = v; },
+         [capacity](const QString &value) {
+             return tr("«%1» no es un número de bytes. Escriba cuántos bytes tiene la "
+                       "respuesta, un número entero de 1 a %2, por ejemplo 2.")
+                 .arg(value)
+                 .arg(capacity);
+         }},
+        {times, 1, kNoGreatest, [this](int v) { m_settings.times = v; },
+         [](const QString &value) {
+             return tr("«%1» no es un número de veces. Escriba un número entero desde 1, "
+                       "por ejemplo 3.")
+                 .arg(value);
+         }},
+        {interval, 0, kNoGreatest, [this](int v) { m_settings.interval = milliseconds(v); },
+         [](const QString &value) {
+             return tr("«%1» no es un intervalo. Escriba los milisegundos entre una petición "
+                       "y la siguiente, un número entero desde 0, por ejemplo 500.")
+                 .arg(value);
+         }},
+    };
+    for (const NumberOption &number : numbers) {
+        if (!parser.isSet(number.option))
+            continue;
+        const QString value = parser.values(number.option).constLast();
         const std::optional<int> v = count(value);
-        if (!v || *v < 1) {
-            return refuse(tr("«%1» no es un número de veces. Escriba un número entero desde 1, "
-                             "por ejemplo 3.")
-                              .arg(value.trimmed()));
-        }
-        m_settings.times = *v;
-    }
-    if (parser.isSet(interval)) {
-        const QString value = parser.values(interval).constLast();
-        const std::optional<int> v = count(value);
-        if (!v) {
-            return refuse(tr("«%1» no es un intervalo. Escriba los milisegundos entre una petición "
-                             "y la siguiente, un número entero desde 0, por ejemplo 500.")
-                              .arg(value.trimmed()));
-        }
-        m_settings.interval = std::chrono::milliseconds(*v);
+        if (!v || *v < number.least || *v > number.greatest)
+            return refuse(number.refusal(value.trimmed()));
+        number.take(*v);
     }
     if (parser.isSet(format)) {
         const QString value = parser.values(format).constLast().trimmed();
