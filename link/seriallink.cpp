@@ -137,17 +137,12 @@ bool SerialLink::openFrom(PortOpening &opening)
 
 bool SerialLink::adopt(Opened opened)
 {
-    if (const QString *why = std::get_if<QString>(&opened)) {
+    const Finished finished = finishOpening(std::move(opened), m_id);
+    if (const QString *why = std::get_if<QString>(&finished)) {
         m_failure = *why;
         return false;
     }
-    std::unique_ptr<QSerialPort> port = std::move(std::get<std::unique_ptr<QSerialPort>>(opened));
-    port->setParent(this);
-    if (std::optional<QString> why = finishOpening(port.get(), m_id)) {
-        m_failure = *why;
-        return false;
-    }
-    m_port = port.release();
+    m_port = std::get<QSerialPort *>(finished);
     m_failed = false;
     m_failure.clear();
     return true;
@@ -194,8 +189,13 @@ SerialLink::Opened SerialLink::openDevice(const PortId &id, const LineSettings &
     return port;
 }
 
-std::optional<QString> SerialLink::finishOpening(QSerialPort *port, const PortId &id)
+SerialLink::Finished SerialLink::finishOpening(Opened opened, const PortId &id)
 {
+    if (QString *why = std::get_if<QString>(&opened))
+        return std::move(*why);
+    std::unique_ptr<QSerialPort> owned = std::move(std::get<std::unique_ptr<QSerialPort>>(opened));
+    QSerialPort *port = owned.get();
+    port->setParent(this);
     QScopedValueRollback quiet(m_configuring, m_configuring + 1);
     connect(port, &QSerialPort::readyRead, this, [this, port] { takeArrived(port); });
     connect(port, &QSerialPort::errorOccurred, this,
@@ -233,7 +233,7 @@ std::optional<QString> SerialLink::finishOpening(QSerialPort *port, const PortId
     }
     port->setRequestToSend(false);
     port->clearError();
-    return std::nullopt;
+    return owned.release();
 }
 
 qint64 SerialLink::closePort(Drain drain)
@@ -442,14 +442,10 @@ std::optional<QString> SerialLink::switchPort(const PortId &port)
         m_id = port;
         return std::nullopt;
     }
-    Opened opened = openDevice(port, m_settings);
-    if (const QString *why = std::get_if<QString>(&opened))
+    const Finished finished = finishOpening(openDevice(port, m_settings), port);
+    if (const QString *why = std::get_if<QString>(&finished))
         return *why;
-    std::unique_ptr<QSerialPort> opening = std::move(std::get<std::unique_ptr<QSerialPort>>(opened));
-    opening->setParent(this);
-    if (std::optional<QString> why = finishOpening(opening.get(), port))
-        return why;
-    QSerialPort *fresh = opening.release();
+    QSerialPort *fresh = std::get<QSerialPort *>(finished);
     if (m_port)
         takeArrived(m_port);
     const PortId old = m_id;

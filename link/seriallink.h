@@ -82,8 +82,10 @@ signals:
 
 private:
     bool adopt(Opened opened);
-    // The second half: this link's watch on the port, and what is checked on the open line.
-    std::optional<QString> finishOpening(QSerialPort *port, const PortId &id);
+    // The second half, for a port the first half opened: this link's watch on it and what is
+    // checked on the open line. Gives the port, now the link's child, or the user's message.
+    using Finished = std::variant<QSerialPort *, QString>;
+    Finished finishOpening(Opened opened, const PortId &id);
     void takeArrived(QSerialPort *source);
     void keep(const QByteArray &chunk);
 #ifdef Q_OS_UNIX
