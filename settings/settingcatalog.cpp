@@ -135,15 +135,6 @@ void setValue(PortOption option, int value, LineSettings &line)
     }
 }
 
-const Entry *entryOf(PortOption option, int value)
-{
-    for (const Entry &entry : kEntries) {
-        if (entry.option == option && entry.value == value)
-            return &entry;
-    }
-    return nullptr;
-}
-
 const Entry *entryWhere(PortOption option, auto matches)
 {
     for (const Entry &entry : kEntries) {
@@ -151,6 +142,11 @@ const Entry *entryWhere(PortOption option, auto matches)
             return &entry;
     }
     return nullptr;
+}
+
+const Entry *entryOf(PortOption option, int value)
+{
+    return entryWhere(option, [value](const Entry &entry) { return entry.value == value; });
 }
 
 // Blanks and case never matter in what the user types: "  8 datos" is "8 Datos".
@@ -230,29 +226,6 @@ QString readWord(PortOption option, std::optional<int> value)
         if (const Entry *entry = value ? entryOf(option, *value) : nullptr)
             return tr(entry->readWord);
         return tr("un control de flujo desconocido");
-    case PortOption::Port:
-        break;
-    }
-    return {};
-}
-
-// How a message names a setting just chosen, from the words the user gave for it.
-QString namedChoice(PortOption option, const LineSettings &line)
-{
-    switch (option) {
-    case PortOption::Speed:
-        return tr("la velocidad de %1 bit/s").arg(line.baudRate);
-    case PortOption::Parity:
-        // "la paridad par", but a line without it is no parity of its own.
-        if (line.parity == QSerialPort::NoParity)
-            return tr("trabajar sin paridad");
-        return tr("la %1").arg(readWord(option, int(line.parity)));
-    case PortOption::DataBits:
-        return tr("%1 bits de datos").arg(int(line.dataBits));
-    case PortOption::StopBits:
-        return SettingCatalog::stopBitsNamed(line.stopBits);
-    case PortOption::FlowControl:
-        return readWord(option, int(line.flowControl));
     case PortOption::Port:
         break;
     }
@@ -414,7 +387,7 @@ Choice choose(PortOption option, const QString &text, const LineSettings &onto, 
         return {std::nullopt, {}, problemOf(option, value, words)};
     LineSettings line = onto;
     setValue(option, *parsed, line);
-    return {line, namedChoice(option, line), {}};
+    return {line, chosen(option, line), {}};
 }
 
 LineSettings withStart(PortOption option, LineSettings onto)
@@ -423,26 +396,37 @@ LineSettings withStart(PortOption option, LineSettings onto)
     return onto;
 }
 
-QString stopBitsNamed(QSerialPort::StopBits bits)
-{
-    return bits == QSerialPort::OneStop ? tr("1 bit de parada") : tr("2 bits de parada");
-}
-
 QString chosen(PortOption option, const LineSettings &line)
 {
-    return namedChoice(option, line);
+    switch (option) {
+    case PortOption::Speed:
+        return tr("la velocidad de %1 bit/s").arg(line.baudRate);
+    case PortOption::Parity:
+        // "la paridad par", but a line without it is no parity of its own.
+        if (line.parity == QSerialPort::NoParity)
+            return tr("trabajar sin paridad");
+        return tr("la %1").arg(readWord(option, valueOf(option, line)));
+    case PortOption::DataBits:
+    case PortOption::StopBits:
+    case PortOption::FlowControl:
+        return readWord(option, valueOf(option, line));
+    case PortOption::Port:
+        break;
+    }
+    return {};
 }
 
 QString sentence(const LineSettings &line)
 {
-    const QString parity = readWord(PortOption::Parity, int(line.parity));
+    const auto word = [&line](PortOption option) { return readWord(option, valueOf(option, line)); };
     const QString speed = QString::number(line.baudRate);
-    const QString dataBits = namedChoice(PortOption::DataBits, line);
-    const QString stopBits = stopBitsNamed(line.stopBits);
+    const QString dataBits = word(PortOption::DataBits);
+    const QString parity = word(PortOption::Parity);
+    const QString stopBits = word(PortOption::StopBits);
     if (line.flowControl == QSerialPort::NoFlowControl)
         return tr("la configuración de %1 bit/s, %2, %3 y %4").arg(speed, dataBits, parity, stopBits);
     return tr("la configuración de %1 bit/s, %2, %3, %4 y %5")
-        .arg(speed, dataBits, parity, stopBits, namedChoice(PortOption::FlowControl, line));
+        .arg(speed, dataBits, parity, stopBits, word(PortOption::FlowControl));
 }
 
 TermiosForm termiosForm(const LineSettings &line)

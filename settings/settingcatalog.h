@@ -52,8 +52,6 @@ std::optional<QSerialPort::FlowControl> flowControl(const QString &text);
 // «impar».
 QString queryChoices(PortOption option);
 
-// A number of stop bits as a message names it, singular or plural.
-QString stopBitsNamed(QSerialPort::StopBits bits);
 // How a message names one setting of a line: "la velocidad de 9600 bit/s", "7 bits de datos",
 // "trabajar sin paridad" or "la paridad par", "1 bit de parada".
 QString chosen(PortOption option, const LineSettings &line);

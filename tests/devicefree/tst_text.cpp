@@ -302,10 +302,14 @@ void TestText::messages_data()
                                    << "Se perdió 1 byte recibido: llegó" << "1 bytes";
     QTest::newRow("bytes lost") << LinkMessages::bytesLost(1000, 65536)
                                 << "Se perdieron 1000 bytes recibidos: llegaron" << "1000 byte ";
-    QTest::newRow("one stop bit") << SettingCatalog::stopBitsNamed(QSerialPort::OneStop)
-                                  << "1 bit de parada" << "bits";
-    QTest::newRow("two stop bits") << SettingCatalog::stopBitsNamed(QSerialPort::TwoStop)
-                                   << "2 bits de parada" << "bit de";
+    const auto stopBits = [](QSerialPort::StopBits bits) {
+        LineSettings line;
+        line.stopBits = bits;
+        return SettingCatalog::chosen(PortOption::StopBits, line);
+    };
+    QTest::newRow("one stop bit") << stopBits(QSerialPort::OneStop) << "1 bit de parada" << "bits";
+    QTest::newRow("two stop bits") << stopBits(QSerialPort::TwoStop) << "2 bits de parada"
+                                   << "bit de";
     SerialLink link;
     PortOptions options(link);
     const QString noPort = options.apply(PortOption::Port, QStringLiteral("puerto"))
