@@ -291,10 +291,6 @@ void QueryRun::notice(const QString &message)
 void QueryRun::end(int status)
 {
     m_ended = true;
-    if (m_reportStarted) {
-        if (const QString text = m_format->end(); !text.isEmpty())
-            ConsoleOutput::write(stdout, text);
-    }
     m_deadline.stop();
     m_pause.stop();
     m_framing.reset();

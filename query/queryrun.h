@@ -3,7 +3,6 @@
 #include "exchange/replyframing.h"
 #include "link/seriallink.h"
 #include "query/querycommandline.h"
-#include "exchange/replyframing.h"
 #include "query/reportformat.h"
 
 #include <QElapsedTimer>

@@ -50,9 +50,8 @@ public:
 
     virtual ~ReportFormat() = default;
 
-    // What comes before the first exchange and after the last, once each.
+    // What comes once, before the first exchange.
     virtual QString start() const { return {}; }
-    virtual QString end() const { return {}; }
     // One exchange, answered or not, with its line ends.
     virtual QString exchange(const ExchangeOutcome &outcome) = 0;
 };

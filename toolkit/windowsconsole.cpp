@@ -23,18 +23,26 @@ HANDLE streamHandle(std::FILE *stream)
     return handle;
 }
 
-bool writeConsole(HANDLE handle, const QString &text)
+// Hands the units over in as many writes as the handle takes them.
+template<typename Unit, typename Write>
+bool writeAll(const Unit *units, qsizetype left, Write write)
 {
-    const auto *characters = reinterpret_cast<const wchar_t *>(text.utf16());
-    qsizetype left = text.size();
     while (left > 0) {
         DWORD written = 0;
-        if (!::WriteConsoleW(handle, characters, DWORD(left), &written, nullptr) || written == 0)
+        if (!write(units, DWORD(left), &written) || written == 0)
             return false;
-        characters += written;
+        units += written;
         left -= written;
     }
     return true;
+}
+
+bool writeConsole(HANDLE handle, const QString &text)
+{
+    return writeAll(reinterpret_cast<const wchar_t *>(text.utf16()), text.size(),
+                    [handle](const wchar_t *characters, DWORD count, DWORD *written) {
+                        return ::WriteConsoleW(handle, characters, count, written, nullptr);
+                    });
 }
 
 bool writeFile(HANDLE handle, const QString &text)
@@ -43,16 +51,10 @@ bool writeFile(HANDLE handle, const QString &text)
     windowsText.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     windowsText.replace(QLatin1String("\n"), QLatin1String("\r\n"));
     const QByteArray bytes = windowsText.toUtf8();
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        DWORD written = 0;
-        if (!::WriteFile(handle, data, DWORD(left), &written, nullptr) || written == 0)
-            return false;
-        data += written;
-        left -= written;
-    }
-    return true;
+    return writeAll(bytes.constData(), bytes.size(),
+                    [handle](const char *data, DWORD count, DWORD *written) {
+                        return ::WriteFile(handle, data, count, written, nullptr);
+                    });
 }
 
 } // namespace
