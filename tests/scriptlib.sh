@@ -151,17 +151,22 @@ display_free() {
 # that ends at once lost its number to one started side by side, and the next number is tried;
 # one that found the abstract socket taken after all ("server already running": another root's
 # server came in between) would not be the one its clients reach, and is stopped for the next.
+# Only the server itself can say that it listens: it names its display on -displayfd once its own
+# sockets are made. Until then a client on its number may reach another test's server started
+# beside it, in another PID namespace, whose end would then break this test's connections.
 # -noreset: the server never resets when its last client leaves, between two of a test's cases.
 start_xvfb() {
     local number=$1 screen=$2 seconds=$3 log=$4 pid
     local deadline=$((SECONDS + seconds))
     for (( ; number < $1 + 1000 && SECONDS < deadline; number++)); do
         display_free "$number" || continue
-        Xvfb ":$number" -noreset -nolisten tcp -screen 0 "$screen" >"$log" 2>&1 &
+        : >"$log.ready"
+        Xvfb ":$number" -noreset -nolisten tcp -screen 0 "$screen" -displayfd 3 \
+            >"$log" 2>&1 3>"$log.ready" &
         pid=$!
         started+=("$pid")
         while is_running "$pid"; do
-            if DISPLAY=":$number" xdpyinfo >/dev/null 2>&1; then
+            if [[ -s $log.ready ]] && DISPLAY=":$number" xdpyinfo >/dev/null 2>&1; then
                 if grep -q "server already running" "$log"; then
                     stop "$pid"
                     break

@@ -72,4 +72,36 @@ else
     fail "start_xvfb started no server"
 fi
 
+# A server started beside ours on the same number, in another PID namespace (another test's, in
+# its own namespaces), after display_free had found the number free. That moment is replayed by
+# letting display_free pass once for a number whose server already runs: the test's own server
+# cannot have it, and the number start_xvfb gives must be one whose server is the test's.
+unshare --pid --fork -- Xvfb :5 -noreset -nolisten tcp -screen 0 640x480x24 >"$work/beside.log" 2>&1 &
+started+=("$!")
+beside_answers() { DISPLAY=:5 xdpyinfo >/dev/null 2>&1; }
+if ! wait_for 15 beside_answers; then
+    fail "the server beside answers on :5"
+    sed 's/^/    /' "$work/beside.log"
+    finish
+fi
+eval "$(declare -f display_free | sed '1s/^display_free/display_found_free/')"
+replayed=
+display_free() {
+    if [[ $1 == 5 && -z $replayed ]]; then
+        replayed=yes
+        return 0
+    fi
+    display_found_free "$1"
+}
+if start_xvfb 5 1280x1024x24 15 "$work/beside-ours.log"; then
+    dimensions=$(DISPLAY=$display xdpyinfo 2>&1 | sed -n 's/^ *dimensions: *\([0-9x]*\) pixels.*/\1/p')
+    if [[ $display != :5 && $dimensions == 1280x1024 ]]; then
+        pass "start_xvfb leaves :5 to the server started beside it and takes $display, its own"
+    else
+        fail "start_xvfb gave $display, where a ${dimensions:-unknown} server answers, not its own"
+    fi
+else
+    fail "start_xvfb started no server beside the other one"
+fi
+
 finish
