@@ -97,11 +97,13 @@ esac
 # --- What the tests left running ------------------------------------------------------------------
 # left_running: "PID command line" of each process that carries the mark, one a line.
 left_running() {
-    local environ pid
+    local environ pid command
     for environ in $(grep -lzxF "$run_mark" /proc/[0-9]*/environ 2>/dev/null || true); do
         pid=${environ#/proc/}
         pid=${pid%/environ}
-        echo "$pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
+        # One that has ended since is not left running.
+        command=$(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline") || continue
+        echo "$pid $command"
     done
 }
 # A test's processes may still be on their way out (a PID namespace's last ones, ended by the
