@@ -9,17 +9,24 @@
 # Without Qt for Windows (or Wine, or MinGW-w64) the Windows tests are left out with a note, and
 # so are the arm64 tests where the root or its emulator cannot be made (not root, no
 # binfmt_misc, no network the first time); with CI=true either is a failure.
+# At the end it checks that no process the tests started is still running: each one left is a
+# failure, named by its process id and command line, and is ended.
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${BUILD_DIR:-$source_dir/build}
 windows_build_dir=${WINDOWS_BUILD_DIR:-$source_dir/build-windows}
 arm64_build_dir=${ARM64_BUILD_DIR:-$source_dir/build-arm64}
+# Every ctest run gets this mark in its environment, and so every process its tests start, unless
+# one clears its environment (the Wine 10 root's Wine keeps the RECEPCION_* variables; what runs
+# in the arm64 root ends with its PID namespace). It is this run's own, so that another run on
+# the machine and the tools around this one do not carry it; this script is not marked itself.
+run_mark=RECEPCION_TEST_RUN=$$.$(date +%s%N)
 
 bash "$source_dir/scripts/install-deps.sh"
 bash "$source_dir/scripts/build.sh"
 linux_status=0
-ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" "$@" || linux_status=$?
+env "$run_mark" ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" "$@" || linux_status=$?
 
 # --- The Linux build again, with AddressSanitizer and UndefinedBehaviorSanitizer ---------------
 # The program, its module, the simulator and the Linux tests, built in build-sanitize/ (Debug),
@@ -39,7 +46,7 @@ if cmake -S "$source_dir" -B "$sanitize_dir" "${sanitize_generator[@]}" -DCMAKE_
     && cmake --build "$sanitize_dir" --parallel "$(nproc)"; then
     ASAN_OPTIONS=halt_on_error=1:detect_leaks=0:exitcode=86 \
         UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=86 \
-        ctest --test-dir "$sanitize_dir" --output-on-failure -j"$(nproc)" -E '^test_vm$' "$@" \
+        env "$run_mark" ctest --test-dir "$sanitize_dir" --output-on-failure -j"$(nproc)" -E '^test_vm$' "$@" \
         || sanitize_status=$?
 else
     sanitize_status=1
@@ -55,7 +62,7 @@ case $windows_status in
     # before the tests and their time limits; without it the Wine 10 tests say why and are
     # skipped, except under CI=true, where they fail.
     bash "$source_dir/tests/wine/make-wine10-root.sh" >/dev/null || true
-    ctest --test-dir "$windows_build_dir" --output-on-failure -j"$(nproc)" "$@" || windows_status=$?
+    env "$run_mark" ctest --test-dir "$windows_build_dir" --output-on-failure -j"$(nproc)" "$@" || windows_status=$?
     ;;
 3 | 4)
     if [[ ${CI:-} == true ]]; then
@@ -74,7 +81,7 @@ ARM64_BUILD_DIR=$arm64_build_dir bash "$source_dir/scripts/build-arm64.sh" --no-
     arm64_status=$?
 case $arm64_status in
 0)
-    bash "$source_dir/scripts/arm64-root.sh" --run \
+    env "$run_mark" bash "$source_dir/scripts/arm64-root.sh" --run \
         ctest --test-dir "$arm64_build_dir" --output-on-failure -j"$(nproc)" "$@" || arm64_status=$?
     ;;
 3)
@@ -86,4 +93,38 @@ case $arm64_status in
     fi
     ;;
 esac
-((linux_status == 0 && sanitize_status == 0 && windows_status == 0 && arm64_status == 0))
+
+# --- What the tests left running ------------------------------------------------------------------
+# left_running: "PID command line" of each process that carries the mark, one a line.
+left_running() {
+    local environ pid command
+    for environ in $(grep -lzxF "$run_mark" /proc/[0-9]*/environ 2>/dev/null || true); do
+        pid=${environ#/proc/}
+        pid=${pid%/environ}
+        # One that has ended since is not left running.
+        command=$(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline") || continue
+        echo "$pid $command"
+    done
+}
+# A test's processes may still be on their way out (a PID namespace's last ones, ended by the
+# kernel with its first): 10 s for them to go.
+leftover_status=0
+deadline=$((SECONDS + 10))
+while [[ -n $(left_running) ]] && ((SECONDS < deadline)); do
+    sleep 0.2
+done
+left=$(left_running)
+if [[ -n $left ]]; then
+    echo "test: processes that the tests started are still running (ended now):" >&2
+    sed 's/^/    /' <<<"$left" >&2
+    # By force: the first process of a PID namespace of its own gets no SIGTERM it has no
+    # handler for. Each is checked for the mark again, as its process id may have been given to
+    # another process since.
+    while read -r pid _; do
+        if grep -qzxF "$run_mark" "/proc/$pid/environ" 2>/dev/null; then
+            kill -KILL "$pid" 2>/dev/null || true
+        fi
+    done <<<"$left"
+    leftover_status=1
+fi
+((linux_status == 0 && sanitize_status == 0 && windows_status == 0 && arm64_status == 0 && leftover_status == 0))

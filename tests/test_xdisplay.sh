@@ -76,8 +76,23 @@ fi
 # its own namespaces), after display_free had found the number free. That moment is replayed by
 # letting display_free pass once for a number whose server already runs: the test's own server
 # cannot have it, and the number start_xvfb gives must be one whose server is the test's.
-unshare --pid --fork -- Xvfb :5 -noreset -nolisten tcp -screen 0 640x480x24 >"$work/beside.log" 2>&1 &
-started+=("$!")
+# unshare --fork ignores SIGTERM, and its child, the first process of the new PID namespace,
+# outlives it: the server is stopped by its own process id, and --kill-child ends it should
+# unshare itself be killed (a time limit's kill of the whole test).
+unshare --pid --fork --kill-child -- Xvfb :5 -noreset -nolisten tcp -screen 0 640x480x24 \
+    >"$work/beside.log" 2>&1 &
+beside_unshare=$!
+started+=("$beside_unshare")
+beside_forked() {
+    beside=$(cat "/proc/$beside_unshare/task/$beside_unshare/children" 2>/dev/null)
+    beside=${beside%% *}
+    [[ -n $beside ]]
+}
+if ! wait_for 15 beside_forked; then
+    fail "unshare started the server beside"
+    finish
+fi
+started+=("$beside")
 beside_answers() { DISPLAY=:5 xdpyinfo >/dev/null 2>&1; }
 if ! wait_for 15 beside_answers; then
     fail "the server beside answers on :5"

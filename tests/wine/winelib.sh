@@ -175,9 +175,10 @@ share_with_root() {
 
 # enter_wine_root WORK: inside the namespaces, after cover_serial_devices; for Wine 10, readies
 # the root (its /proc, the machine's /dev/pts and /tmp, every serial device of its own /dev
-# covered) and puts in WORK/bin a wine and a wineserver that run the root's, first on the PATH.
-# The programs that drive the window (Xvfb, xdotool, xclip) stay the machine's own. With
-# RECEPCION_WINE_PRELOAD set, the root's Wine runs with that library preloaded.
+# covered) and puts in WORK/bin a wine and a wineserver that run the root's, first on the PATH,
+# with the environment that root_environment chooses. The programs that drive the window (Xvfb,
+# xdotool, xclip) stay the machine's own. With RECEPCION_WINE_PRELOAD set, the root's Wine runs
+# with that library preloaded.
 enter_wine_root() {
     local work=$1 root=${RECEPCION_WINE_ROOT:-} device tool
     [[ -n $root ]] || return 0
@@ -199,12 +200,36 @@ enter_wine_root() {
     mkdir -p "$work/bin" || return 1
     for tool in wine wineserver; do
         cat >"$work/bin/$tool" <<SCRIPT
-#!/bin/sh
-# The root's $tool, in the caller's folder when the root has it, with the caller's environment.
-exec chroot "$root" /usr/bin/env PATH=/usr/bin:/bin \${RECEPCION_WINE_PRELOAD:+LD_PRELOAD=\$RECEPCION_WINE_PRELOAD} \\
+#!/usr/bin/env bash
+# The root's $tool, in the caller's folder when the root has it, with the environment that
+# root_environment chooses and nothing else of the caller's.
+source $(printf %q "$(realpath "${BASH_SOURCE[0]}")") || exit 2
+root_environment
+exec chroot $(printf %q "$root") /usr/bin/env -i "\${chosen_environment[@]}" \\
     sh -c 'cd "\$0" 2>/dev/null || cd /; exec "\$@"' "\$PWD" /usr/bin/$tool "\$@"
 SCRIPT
         chmod +x "$work/bin/$tool" || return 1
     done
     export PATH=$work/bin:$PATH
+}
+
+# root_environment: sets chosen_environment to the whole environment of the root's Wine, as
+# NAME=VALUE words, whatever the caller's is. Wine 10 in its Debian 13 root aborts in wineboot
+# ("free(): invalid pointer") whenever TMPDIR is set, even to /tmp, and the machine's other
+# variables (its library paths, its tools' settings, a Wine of its own) mean nothing there. So it
+# gets the root's PATH, the locale that enter_private_namespaces sets, the X server, the Wine
+# settings that these scripts make (new_prefix, wine-run.sh), the Qt variables that
+# pass_qt_variables hands over as WINEQT_*, the runtime folder a test gives it, the tests' own
+# RECEPCION_* variables (the Windows programs read some), and the preloaded library.
+root_environment() {
+    local name
+    chosen_environment=(PATH=/usr/bin:/bin)
+    for name in $(compgen -e); do
+        case $name in
+        LC_ALL | DISPLAY | XDG_RUNTIME_DIR | WINEPREFIX | WINEDEBUG | WINEDLLOVERRIDES | WINEPATH | WINEQT_* | RECEPCION_*)
+            chosen_environment+=("$name=${!name}")
+            ;;
+        esac
+    done
+    [[ -z ${RECEPCION_WINE_PRELOAD:-} ]] || chosen_environment+=("LD_PRELOAD=$RECEPCION_WINE_PRELOAD")
 }
