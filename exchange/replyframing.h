@@ -30,8 +30,9 @@ public:
     struct Rules
     {
         Time firstByte{std::chrono::seconds(2)};
-        // The longest a reply may take from its first byte, and the longest the line may take
-        // to be quiet afterwards.
+        // A reply is cut when a byte of it comes this long or longer after its first byte, and
+        // the line is given up on when a byte still comes this long after the reply's end.
+        // Neither is a deadline: a reply that falls silent ends at its pause, however long.
         Time longest{std::chrono::seconds(2)};
         // The silence that ends a reply, unless a count of bytes does.
         Time pause{std::chrono::milliseconds(20)};
@@ -46,11 +47,13 @@ public:
     enum class End { None, Unanswered, Counted, Paused, TimeLimit, BufferFull, LineLost };
 
     // Of the bytes just arrived, in order: the first `reply` belong to the reply, the next
-    // `after` follow it and are kept; any others are counted, not kept.
+    // `after` follow it and are kept; any others are counted, not kept. Bytes that came once
+    // the exchange was over are `later`: none of them is the exchange's.
     struct Take
     {
         qsizetype reply = 0;
         qsizetype after = 0;
+        bool later = false;
     };
 
     // The window's rule: every byte waiting in the link is the reply, taken from it.
@@ -83,14 +86,13 @@ public:
     // them were not kept.
     qsizetype afterKept() const { return m_afterKept; }
     qint64 afterLost() const { return m_afterLost; }
-    // The line was still busy when the wait for it to be quiet ran out.
+    // Bytes still came once the wait for a quiet line had lasted its longest time.
     bool neverQuiet() const { return m_neverQuiet; }
 
 private:
     void gather(Time at, qsizetype kept, qint64 lost, Take &take);
     void follow(qsizetype kept, qint64 lost, Take &take);
     void endReply(Time at, End end);
-    void settleVerdict(Time now);
     Time quietDeadline() const;
 
     Rules m_rules;
@@ -99,9 +101,6 @@ private:
     Time m_firstByteAt{0};
     Time m_lastArrival{0};
     Time m_endedAt{0};
-    // A reply that reached its longest time while the device may have just finished: it is
-    // complete if the line stays quiet for a pause after its last byte, and cut otherwise.
-    bool m_verdictPending = false;
     qsizetype m_replySize = 0;
     qint64 m_replyLost = 0;
     qsizetype m_afterKept = 0;

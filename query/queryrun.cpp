@@ -98,11 +98,15 @@ void QueryRun::arrived()
     // Bytes outside an exchange wait in the link, to be told of before the next request.
     if (!m_framing)
         return;
-    const QByteArray bytes = m_link.input();
-    const qint64 lost = m_link.takeLostCount();
-    const ReplyFraming::Take take = m_framing->arrived(sinceRequest(), bytes.size(), lost);
-    m_reply += bytes.left(take.reply);
-    m_after += bytes.mid(take.reply, take.after);
+    const ReplyFraming::Take take =
+        m_framing->arrived(sinceRequest(), m_link.inBufferCount(), m_link.lostCount());
+    // Bytes that came after the exchange was over stay in the link, as bytes between exchanges.
+    if (!take.later) {
+        const QByteArray bytes = m_link.input();
+        m_link.takeLostCount();
+        m_reply += bytes.left(take.reply);
+        m_after += bytes.mid(take.reply, take.after);
+    }
     advance();
 }
 

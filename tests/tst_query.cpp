@@ -260,6 +260,10 @@ void TestQuery::exchange_data()
     QTest::newRow("a pause the script names")
         << QStringList{"--reply", "48 6F 6C 61", "--pieces", "2", "--gap", "50"}
         << QStringList{"--pausa", "150"} << 0 << QByteArray("Hola") << QString();
+    // A reply that came at once is whole, however short --duracion is beside its pause.
+    QTest::newRow("a pause longer than the longest time")
+        << QStringList() << QStringList{"--pausa", "500", "--duracion", "100"} << 0
+        << QByteArray("AB") << QString();
     // Pieces further apart than the pause that would end a reply: the count waits for them,
     // and ends the query at its last byte.
     QTest::newRow("a count of bytes across pauses")

@@ -159,6 +159,11 @@ void TestReplyFraming::framing_data()
         steady(5, 10, 10), End::Paused, 10, 0, 0, 0, false, 135);
     row("... and bytes after its pause are a tail", 0, 100, 20, big, steady(5, 10, 10) + " 120:1",
         End::Paused, 10, 0, 1, 0, false, 140);
+    // A longest time shorter than the pause cuts only what really comes after it.
+    row("a silent reply ends at its pause, longer than the longest time", 0, 9, 20, big, "5:2",
+        End::Paused, 2, 0, 0, 0, false, 45);
+    row("a byte after a longest time shorter than the pause cuts the reply", 0, 9, 20, big,
+        "5:2 12:1 16:1", End::TimeLimit, 3, 1, 0, 0, false, 36);
     row("a full buffer cuts the reply and its rest is counted", 0, 1000, 20, 8, "5:6 10:6 15:6",
         End::BufferFull, 8, 10, 0, 0, false, 35);
     row("bytes the link could not keep cut the reply", 0, 1000, 20, big, "5:2+3",
