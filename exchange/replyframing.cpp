@@ -31,6 +31,9 @@ ReplyFraming::Take ReplyFraming::arrived(Time at, qsizetype kept, qint64 lost)
     Take take;
     if (kept <= 0 && lost <= 0)
         return take;
+    // Whatever was due before these bytes came was over by then, whether or not its timer
+    // has been served yet: a loaded or stopped process serves both late, in either order.
+    timePassed(at);
     switch (m_phase) {
     case Phase::Waiting:
         m_firstByteAt = at;
@@ -107,19 +110,20 @@ void ReplyFraming::endReply(Time at, End end)
 
 void ReplyFraming::timePassed(Time now)
 {
+    // Each end is dated when it was due, not when its timer was served.
     switch (m_phase) {
     case Phase::Waiting:
         if (now < m_rules.firstByte)
             return;
         m_end = End::Unanswered;
         m_phase = Phase::Quieting;
-        m_endedAt = now;
+        m_endedAt = m_rules.firstByte;
         break;
     case Phase::Gathering:
         if (m_rules.bytes == 0 && now >= m_lastArrival + m_rules.pause)
-            endReply(now, End::Paused);
+            endReply(m_lastArrival + m_rules.pause, End::Paused);
         else if (m_rules.bytes > 0 && now >= m_firstByteAt + m_rules.longest)
-            endReply(now, End::TimeLimit);
+            endReply(m_firstByteAt + m_rules.longest, End::TimeLimit);
         else
             return;
         break;
@@ -131,8 +135,9 @@ void ReplyFraming::timePassed(Time now)
         m_phase = Phase::Done;
 }
 
-void ReplyFraming::lineLost()
+void ReplyFraming::lineLost(Time at)
 {
+    timePassed(at);
     if (m_phase == Phase::Gathering)
         m_end = End::LineLost;
     m_phase = Phase::Done;

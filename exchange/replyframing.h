@@ -16,7 +16,8 @@ struct LineSettings;
 // - the query's, until N bytes, a pause or a limit: this class, with no port and no timer, so
 //   that the rule can be checked against a table of arrivals. Whoever drives it tells it of
 //   every arrival and of the time passing (at nextDeadline() at the latest), with times counted
-//   from the request.
+//   from the request. Each arrival is judged by its own time, so that it does not matter
+//   whether it or a deadline that passed before it is told first.
 //
 // By the query's rule the exchange waits for the first byte, gathers the reply until it is
 // complete (the count of bytes the script expects, or a pause) or cut (its longest time, the
@@ -67,9 +68,12 @@ public:
     explicit ReplyFraming(const Rules &rules);
 
     // `kept` bytes arrived at `at` and, behind them, `lost` more that no buffer could keep.
+    // `at` is when they were read from the line, which they had all reached by then: bytes
+    // read together cannot be told apart in time, and are judged as one arrival.
     Take arrived(Time at, qsizetype kept, qint64 lost = 0);
     void timePassed(Time now);
-    void lineLost();
+    // The line was found lost at `at`.
+    void lineLost(Time at);
 
     Phase phase() const { return m_phase; }
     End end() const { return m_end; }

@@ -72,9 +72,9 @@ ReplyFraming::Rules QueryRun::rules() const
     return rules;
 }
 
-ReplyFraming::Time QueryRun::sinceRequest() const
+ReplyFraming::Time QueryRun::sinceRequest(Clock::time_point at) const
 {
-    return ReplyFraming::Time(m_sinceRequest.nsecsElapsed() / 1000);
+    return std::chrono::duration_cast<ReplyFraming::Time>(at - m_askedAt);
 }
 
 void QueryRun::ask()
@@ -84,7 +84,7 @@ void QueryRun::ask()
                   m_link.takeLostCount());
     m_reply.clear();
     m_after.clear();
-    m_sinceRequest.start();
+    m_askedAt = Clock::now();
     if (!Request::write(m_link, m_settings.request)) {
         // The link reports the fault itself, from the event loop.
         return;
@@ -98,8 +98,10 @@ void QueryRun::arrived()
     // Bytes outside an exchange wait in the link, to be told of before the next request.
     if (!m_framing)
         return;
-    const ReplyFraming::Take take =
-        m_framing->arrived(sinceRequest(), m_link.inBufferCount(), m_link.lostCount());
+    // Judged by when the link read them, not by when this runs: a timer served first, or a
+    // process that was held up, does not move them.
+    const ReplyFraming::Take take = m_framing->arrived(sinceRequest(m_link.lastReadAt()),
+                                                       m_link.inBufferCount(), m_link.lostCount());
     // Bytes that came after the exchange was over stay in the link, as bytes between exchanges.
     if (!take.later) {
         const QByteArray bytes = m_link.input();
@@ -136,7 +138,8 @@ ExchangeOutcome QueryRun::outcome() const
     exchange.number = m_exchange;
     // The wall clock is read once the exchange is over, and taken back by the steady clock that
     // timed it, so that the request's time and the time to its first byte agree.
-    exchange.askedAt = QDateTime::currentDateTime().addMSecs(-m_sinceRequest.elapsed());
+    exchange.askedAt = QDateTime::currentDateTime().addMSecs(
+        -std::chrono::duration_cast<std::chrono::milliseconds>(sinceRequest()).count());
     exchange.reply = m_reply;
     exchange.firstByteMs = double(m_framing->firstByteAt().count()) / 1000.0;
     exchange.end = m_framing->end();
@@ -189,7 +192,7 @@ void QueryRun::afterExchange()
     }
     // The interval runs from one request to the next, but a request never goes out before the
     // previous exchange has ended.
-    const auto since = std::chrono::milliseconds(m_sinceRequest.elapsed());
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(sinceRequest());
     m_pause.start(std::max(std::chrono::milliseconds(0), m_settings.interval - since));
 }
 
@@ -199,7 +202,7 @@ void QueryRun::lineFailed(const QString &message)
         return;
     // What came before the fault is still a reply, and is shown as one.
     if (m_framing) {
-        m_framing->lineLost();
+        m_framing->lineLost(sinceRequest());
         if (m_framing->answered()) {
             const ExchangeOutcome exchange = outcome();
             report(exchange);
