@@ -53,7 +53,7 @@ ReplyFraming::Take ReplyFraming::arrived(Time at, qsizetype kept, qint64 lost)
         break;
     case Phase::Quieting:
         // A line still sending this long after the reply frees nothing by waiting longer.
-        if (at >= m_endedAt + m_rules.longest) {
+        if (at >= freeFrom() + m_rules.longest) {
             m_neverQuiet = true;
             m_phase = Phase::Done;
             take.later = true;
@@ -143,9 +143,14 @@ void ReplyFraming::lineLost(Time at)
     m_phase = Phase::Done;
 }
 
+ReplyFraming::Time ReplyFraming::freeFrom() const
+{
+    return m_end == End::Unanswered ? m_endedAt + m_rules.lateReply : m_endedAt;
+}
+
 ReplyFraming::Time ReplyFraming::quietDeadline() const
 {
-    return std::max(m_endedAt, m_lastArrival) + m_rules.quiet;
+    return std::max(freeFrom(), std::max(m_endedAt, m_lastArrival) + m_rules.quiet);
 }
 
 ReplyFraming::Time ReplyFraming::nextDeadline() const

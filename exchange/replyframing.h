@@ -39,6 +39,10 @@ public:
         Time pause{std::chrono::milliseconds(20)};
         // The silence after the reply before the line is free; zero frees it at once.
         Time quiet{std::chrono::milliseconds(20)};
+        // After an exchange without a reply, the line is free no sooner than this long after
+        // its wait, so that a reply that comes that late is seen as late, never as the next
+        // request's. The line is given up on as never quiet this much later too.
+        Time lateReply{0};
         // When above zero, the reply is complete at this many bytes and no pause ends it.
         qsizetype bytes = 0;
         qsizetype capacity = 64 * 1024;
@@ -98,6 +102,8 @@ private:
     void follow(qsizetype kept, qint64 lost, Take &take);
     void endReply(Time at, End end);
     Time quietDeadline() const;
+    // When the line would have been free had it been quiet.
+    Time freeFrom() const;
 
     Rules m_rules;
     Phase m_phase = Phase::Waiting;

@@ -69,6 +69,9 @@ ReplyFraming::Rules QueryRun::rules() const
     const bool last = m_exchange >= m_settings.times;
     rules.quiet = last && m_settings.bytes > 0 && !m_settings.pause ? ReplyFraming::Time(0)
                                                                      : rules.pause;
+    // A device that answers later than the wait: its reply must come before the next request,
+    // as bytes without a request, or it would pass for the next one's.
+    rules.lateReply = last ? ReplyFraming::Time(0) : rules.firstByte;
     return rules;
 }
 

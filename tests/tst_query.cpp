@@ -150,6 +150,7 @@ private slots:
     void unaskedBytesBetweenExchanges();
     void replyWithoutPauseEndsAtTheWait();
     void tailsNeverJoinTheNextReply();
+    void lateRepliesNeverJoinTheNextExchange();
     void cutRepliesCountTheirRest_data();
     void cutRepliesCountTheirRest();
     void noticesReachTheScript();
@@ -544,6 +545,28 @@ void TestQuery::tailsNeverJoinTheNextReply()
                                       .arg(i + 1)),
                  qPrintable(run.err));
     }
+}
+
+void TestQuery::lateRepliesNeverJoinTheNextExchange()
+{
+    // The device answers 50 ms after the wait for its reply: each reply comes before the next
+    // request, and is told of as bytes without a request, never taken for the next reply.
+    Simulator simulator;
+    QVERIFY(startDevice(simulator, "late", {"--delay", "350"}));
+    const Run run = query({"--espera", "300", "--veces", "4", "--formato", "csv"}, m_dir.filePath("late"));
+    QVERIFY2(run.status == 3, qPrintable(QStringLiteral("status %1, stderr: %2").arg(run.status).arg(run.err)));
+    const std::optional<QList<QStringList>> rows = csvRows(run.out);
+    QVERIFY2(rows && rows->size() == 5, qPrintable(run.out));
+    for (int i = 1; i <= 4; ++i)
+        QVERIFY2(rows->at(i).value(9) == "sin respuesta", qPrintable(run.out));
+    // The last request's reply comes after the port has closed.
+    for (int i = 1; i <= 3; ++i) {
+        QVERIFY2(run.err.contains(QStringLiteral("Llegaron 2 bytes sin petición después de la espera de la "
+                                                 "consulta %1, que no son respuesta de ninguna consulta: 41 42.")
+                                      .arg(i)),
+                 qPrintable(run.err));
+    }
+    QCOMPARE(received(m_dir.filePath("late.log")).toHex(' '), QByteArray("fe 18 fe 18 fe 18 fe 18"));
 }
 
 void TestQuery::cutRepliesCountTheirRest_data()
