@@ -154,12 +154,18 @@ ExchangeOutcome QueryRun::outcome() const
 
 void QueryRun::exchangeDone()
 {
+    finishExchange();
+    afterExchange();
+}
+
+void QueryRun::finishExchange()
+{
     const ExchangeOutcome exchange = outcome();
     report(exchange);
     if (m_framing->answered()) {
         if (exchange.cut)
             reportCut(exchange);
-    } else {
+    } else if (m_framing->end() == ReplyFraming::End::Unanswered) {
         m_anyUnanswered = true;
         warn(tr("La consulta %1 de %2 no tuvo respuesta: el dispositivo no respondió en %3 ms. "
                 "Compruebe que esté encendido y conectado, y la configuración del puerto.")
@@ -178,7 +184,6 @@ void QueryRun::exchangeDone()
                    .arg(m_settings.longest.count()));
     }
     m_framing.reset();
-    afterExchange();
 }
 
 void QueryRun::afterExchange()
@@ -203,21 +208,24 @@ void QueryRun::lineFailed(const QString &message)
 {
     if (m_ended)
         return;
-    // What came before the fault is still a reply, and is shown as one.
+    // The exchange under way is reported as any other: what came before the fault is still a
+    // reply, shown as one, and a wait the fault ended is an exchange without a reply.
     if (m_framing) {
         m_framing->lineLost(sinceRequest());
-        if (m_framing->answered()) {
-            const ExchangeOutcome exchange = outcome();
-            report(exchange);
-            if (exchange.cut)
-                reportCut(exchange);
-            reportUnasked(tr("después de la respuesta a la consulta %1").arg(m_exchange), m_after,
-                          m_framing->afterLost());
-        }
-        m_framing.reset();
+        finishExchange();
     }
+    reportLeftOver();
     warn(message);
     end(kLineFault);
+}
+
+void QueryRun::reportLeftOver()
+{
+    // Bytes that came after the last exchange was over, or between two exchanges, are told of
+    // however the run ends.
+    reportUnasked(m_exchange > 0 ? tr("después de la consulta %1").arg(m_exchange)
+                                 : tr("antes de la primera consulta"),
+                  m_link.input(), m_link.takeLostCount());
 }
 
 void QueryRun::report(const ExchangeOutcome &exchange)
@@ -300,6 +308,8 @@ void QueryRun::notice(const QString &message)
 
 void QueryRun::end(int status)
 {
+    if (!m_ended && !m_framing)
+        reportLeftOver();
     m_ended = true;
     m_deadline.stop();
     m_pause.stop();

@@ -46,8 +46,11 @@ private:
     // After each step of the exchange: its next deadline, or its end.
     void advance();
     void exchangeDone();
+    // Writes what the exchange came to, and what followed it, however it ended.
+    void finishExchange();
     void afterExchange();
     void lineFailed(const QString &message);
+    void reportLeftOver();
     ExchangeOutcome outcome() const;
     void report(const ExchangeOutcome &exchange);
     void reportCut(const ExchangeOutcome &exchange);

@@ -151,6 +151,8 @@ private slots:
     void replyWithoutPauseEndsAtTheWait();
     void tailsNeverJoinTheNextReply();
     void lateRepliesNeverJoinTheNextExchange();
+    void lostLineKeepsTheReport_data();
+    void lostLineKeepsTheReport();
     void cutRepliesCountTheirRest_data();
     void cutRepliesCountTheirRest();
     void noticesReachTheScript();
@@ -567,6 +569,47 @@ void TestQuery::lateRepliesNeverJoinTheNextExchange()
                  qPrintable(run.err));
     }
     QCOMPARE(received(m_dir.filePath("late.log")).toHex(' '), QByteArray("fe 18 fe 18 fe 18 fe 18"));
+}
+
+void TestQuery::lostLineKeepsTheReport_data()
+{
+    QTest::addColumn<QStringList>("device");
+    QTest::addColumn<QStringList>("arguments");
+    // How each exchange made ended, in its CSV row.
+    QTest::addColumn<QStringList>("ends");
+    QTest::addColumn<QString>("unasked");
+
+    // The device closes its line once it has sent its one reply, or heard its one request.
+    QTest::newRow("during the wait") << QStringList{"--silent", "--close-after", "1"}
+                                     << QStringList{"--espera", "5000"}
+                                     << QStringList{"sin respuesta"} << QString();
+    QTest::newRow("after the wait, with a late reply")
+        << QStringList{"--delay", "350", "--close-after", "1"}
+        << QStringList{"--espera", "300", "--veces", "2"} << QStringList{"sin respuesta"}
+        << "Llegaron 2 bytes sin petición después de la espera de la consulta 1, que no son "
+           "respuesta de ninguna consulta: 41 42.";
+    QTest::newRow("between two exchanges")
+        << QStringList{"--reply", "41 42 43 44", "--pieces", "2", "--gap", "300", "--close-after", "1"}
+        << QStringList{"--veces", "2", "--intervalo", "5000"} << QStringList{"completa"}
+        << "Llegaron 2 bytes sin petición después de la consulta 1, que no son respuesta de "
+           "ninguna consulta: 43 44.";
+}
+
+void TestQuery::lostLineKeepsTheReport()
+{
+    QFETCH(QStringList, device);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, ends);
+    QFETCH(QString, unasked);
+    const Run run = queryDevice(device, arguments + QStringList{"--formato", "csv"});
+    QVERIFY2(run.status == 1, qPrintable(QStringLiteral("status %1, stderr: %2").arg(run.status).arg(run.err)));
+    QVERIFY2(run.err.contains("Se perdió la comunicación"), qPrintable(run.err));
+    const std::optional<QList<QStringList>> rows = csvRows(run.out);
+    QVERIFY2(rows && rows->size() == ends.size() + 1, qPrintable(run.out));
+    for (qsizetype i = 0; i < ends.size(); ++i)
+        QVERIFY2(rows->at(i + 1).value(9) == ends[i], qPrintable(run.out));
+    if (!unasked.isEmpty())
+        QVERIFY2(run.err.contains(unasked), qPrintable(run.err));
 }
 
 void TestQuery::cutRepliesCountTheirRest_data()
