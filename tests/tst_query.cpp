@@ -151,6 +151,7 @@ private slots:
     void replyWithoutPauseEndsAtTheWait();
     void tailsNeverJoinTheNextReply();
     void lateRepliesNeverJoinTheNextExchange();
+    void piecesStayApartWhenTheQueryIsHeldUp();
     void lostLineKeepsTheReport_data();
     void lostLineKeepsTheReport();
     void cutRepliesCountTheirRest_data();
@@ -569,6 +570,42 @@ void TestQuery::lateRepliesNeverJoinTheNextExchange()
                  qPrintable(run.err));
     }
     QCOMPARE(received(m_dir.filePath("late.log")).toHex(' '), QByteArray("fe 18 fe 18 fe 18 fe 18"));
+}
+
+void TestQuery::piecesStayApartWhenTheQueryIsHeldUp()
+{
+    // The query reads the reply's first piece and is then stopped until the second, which
+    // comes after the pause, is waiting: served before or after the timer that ended the reply,
+    // it never joins the reply, and is told of.
+    Simulator simulator;
+    QVERIFY(startDevice(simulator, "held-up",
+                        {"--reply", "41 42 43 44", "--pieces", "2", "--gap", "1000", "--log-taken"}));
+    const auto logged = [this](const char *line) {
+        QFile log(m_dir.filePath("held-up.log"));
+        return log.open(QIODevice::ReadOnly) && log.readAll().contains(line);
+    };
+    QProcess program;
+    const auto ending = qScopeGuard([&program] {
+        if (program.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(program.processId()), SIGCONT);
+        program.terminate();
+        program.waitForFinished(5000);
+    });
+    program.start(m_program, {"--consultar", "--puerto", m_dir.filePath("held-up"), "--pausa",
+                              "300", "--json"});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY2_WITH_TIMEOUT(logged("taken: 41 42"), "waited for the query to read the first piece", 10000);
+    ::kill(pid_t(program.processId()), SIGSTOP);
+    QTRY_VERIFY2_WITH_TIMEOUT(logged("tx: 43 44"), "waited for the second piece to be sent", 10000);
+    ::kill(pid_t(program.processId()), SIGCONT);
+    QVERIFY2(program.waitForFinished(10000), "the query ended");
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, qPrintable(err));
+    const QJsonObject object = QJsonDocument::fromJson(program.readAllStandardOutput()).object();
+    QCOMPARE(object.value("bytes").toString(), QStringLiteral("4142"));
+    QVERIFY2(err.contains("sin petición después de la consulta 1, que no son respuesta de ninguna consulta: 43 44."),
+             qPrintable(err));
 }
 
 void TestQuery::lostLineKeepsTheReport_data()
