@@ -31,6 +31,9 @@ ReplyFraming::Take ReplyFraming::arrived(Time at, qsizetype kept, qint64 lost)
     Take take;
     if (kept <= 0 && lost <= 0)
         return take;
+    // Whatever was due before these bytes came was over by then, whether or not its timer
+    // has been served yet: a loaded or stopped process serves both late, in either order.
+    timePassed(at);
     switch (m_phase) {
     case Phase::Waiting:
         m_firstByteAt = at;
@@ -38,19 +41,29 @@ ReplyFraming::Take ReplyFraming::arrived(Time at, qsizetype kept, qint64 lost)
         gather(at, kept, lost, take);
         break;
     case Phase::Gathering:
-        gather(at, kept, lost, take);
+        // A byte that comes at the reply's longest time or later cuts it there; by a count, the
+        // longest time has its own deadline.
+        if (m_rules.bytes == 0 && at >= m_firstByteAt + m_rules.longest) {
+            endReply(m_firstByteAt + m_rules.longest, End::TimeLimit);
+            m_lastArrival = at;
+            m_replyLost += kept + lost;
+        } else {
+            gather(at, kept, lost, take);
+        }
         break;
     case Phase::Quieting:
-        // Bytes within a pause of the last one continue a reply that reached its longest
-        // time; later ones follow a reply that had ended.
-        if (m_verdictPending) {
-            settleVerdict(at);
-            m_verdictPending = false;
+        // A line still sending this long after the reply frees nothing by waiting longer.
+        if (at >= freeFrom() + m_rules.longest) {
+            m_neverQuiet = true;
+            m_phase = Phase::Done;
+            take.later = true;
+            break;
         }
         m_lastArrival = at;
         follow(kept, lost, take);
         break;
     case Phase::Done:
+        take.later = true;
         break;
     }
     return take;
@@ -97,64 +110,47 @@ void ReplyFraming::endReply(Time at, End end)
 
 void ReplyFraming::timePassed(Time now)
 {
+    // Each end is dated when it was due, not when its timer was served.
     switch (m_phase) {
     case Phase::Waiting:
         if (now < m_rules.firstByte)
             return;
         m_end = End::Unanswered;
         m_phase = Phase::Quieting;
-        m_endedAt = now;
+        m_endedAt = m_rules.firstByte;
         break;
     case Phase::Gathering:
-        if (m_rules.bytes == 0 && now >= m_lastArrival + m_rules.pause) {
-            endReply(now, End::Paused);
-        } else if (now >= m_firstByteAt + m_rules.longest) {
-            endReply(now, End::TimeLimit);
-            m_verdictPending = m_rules.bytes == 0;
-        } else {
+        if (m_rules.bytes == 0 && now >= m_lastArrival + m_rules.pause)
+            endReply(m_lastArrival + m_rules.pause, End::Paused);
+        else if (m_rules.bytes > 0 && now >= m_firstByteAt + m_rules.longest)
+            endReply(m_firstByteAt + m_rules.longest, End::TimeLimit);
+        else
             return;
-        }
         break;
     case Phase::Quieting:
     case Phase::Done:
         break;
     }
-    if (m_phase != Phase::Quieting)
-        return;
-    settleVerdict(now);
-    if (!m_verdictPending && now >= quietDeadline()) {
+    if (m_phase == Phase::Quieting && now >= quietDeadline())
         m_phase = Phase::Done;
-    } else if (now >= m_endedAt + m_rules.longest) {
-        // A line that never falls quiet frees nothing by waiting longer. A reply whose verdict
-        // is still open then counts as cut: the status never says more than was seen.
-        m_verdictPending = false;
-        m_neverQuiet = true;
-        m_phase = Phase::Done;
-    }
 }
 
-void ReplyFraming::settleVerdict(Time now)
+void ReplyFraming::lineLost(Time at)
 {
-    if (m_verdictPending && now >= m_lastArrival + m_rules.pause) {
-        m_verdictPending = false;
-        m_end = End::Paused;
-        m_endedAt = m_lastArrival + m_rules.pause;
-    }
-}
-
-void ReplyFraming::lineLost()
-{
+    timePassed(at);
     if (m_phase == Phase::Gathering)
         m_end = End::LineLost;
-    m_verdictPending = false;
     m_phase = Phase::Done;
+}
+
+ReplyFraming::Time ReplyFraming::freeFrom() const
+{
+    return m_end == End::Unanswered ? m_endedAt + m_rules.lateReply : m_endedAt;
 }
 
 ReplyFraming::Time ReplyFraming::quietDeadline() const
 {
-    const Time from = m_verdictPending ? m_lastArrival + m_rules.pause
-                                       : std::max(m_endedAt, m_lastArrival);
-    return from + m_rules.quiet;
+    return std::max(freeFrom(), std::max(m_endedAt, m_lastArrival) + m_rules.quiet);
 }
 
 ReplyFraming::Time ReplyFraming::nextDeadline() const
@@ -162,14 +158,11 @@ ReplyFraming::Time ReplyFraming::nextDeadline() const
     switch (m_phase) {
     case Phase::Waiting:
         return m_rules.firstByte;
-    case Phase::Gathering: {
-        const Time limit = m_firstByteAt + m_rules.longest;
-        return m_rules.bytes > 0 ? limit : std::min(limit, m_lastArrival + m_rules.pause);
-    }
-    case Phase::Quieting: {
-        const Time verdict = m_verdictPending ? m_lastArrival + m_rules.pause : Time::max();
-        return std::min({quietDeadline(), m_endedAt + m_rules.longest, verdict});
-    }
+    case Phase::Gathering:
+        return m_rules.bytes > 0 ? m_firstByteAt + m_rules.longest
+                                 : m_lastArrival + m_rules.pause;
+    case Phase::Quieting:
+        return quietDeadline();
     case Phase::Done:
         break;
     }

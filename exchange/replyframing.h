@@ -16,7 +16,8 @@ struct LineSettings;
 // - the query's, until N bytes, a pause or a limit: this class, with no port and no timer, so
 //   that the rule can be checked against a table of arrivals. Whoever drives it tells it of
 //   every arrival and of the time passing (at nextDeadline() at the latest), with times counted
-//   from the request.
+//   from the request. Each arrival is judged by its own time, so that it does not matter
+//   whether it or a deadline that passed before it is told first.
 //
 // By the query's rule the exchange waits for the first byte, gathers the reply until it is
 // complete (the count of bytes the script expects, or a pause) or cut (its longest time, the
@@ -30,13 +31,18 @@ public:
     struct Rules
     {
         Time firstByte{std::chrono::seconds(2)};
-        // The longest a reply may take from its first byte, and the longest the line may take
-        // to be quiet afterwards.
+        // A reply is cut when a byte of it comes this long or longer after its first byte, and
+        // the line is given up on when a byte still comes this long after the reply's end.
+        // Neither is a deadline: a reply that falls silent ends at its pause, however long.
         Time longest{std::chrono::seconds(2)};
         // The silence that ends a reply, unless a count of bytes does.
         Time pause{std::chrono::milliseconds(20)};
         // The silence after the reply before the line is free; zero frees it at once.
         Time quiet{std::chrono::milliseconds(20)};
+        // After an exchange without a reply, the line is free no sooner than this long after
+        // its wait, so that a reply that comes that late is seen as late, never as the next
+        // request's. The line is given up on as never quiet this much later too.
+        Time lateReply{0};
         // When above zero, the reply is complete at this many bytes and no pause ends it.
         qsizetype bytes = 0;
         qsizetype capacity = 64 * 1024;
@@ -46,11 +52,13 @@ public:
     enum class End { None, Unanswered, Counted, Paused, TimeLimit, BufferFull, LineLost };
 
     // Of the bytes just arrived, in order: the first `reply` belong to the reply, the next
-    // `after` follow it and are kept; any others are counted, not kept.
+    // `after` follow it and are kept; any others are counted, not kept. Bytes that came once
+    // the exchange was over are `later`: none of them is the exchange's.
     struct Take
     {
         qsizetype reply = 0;
         qsizetype after = 0;
+        bool later = false;
     };
 
     // The window's rule: every byte waiting in the link is the reply, taken from it.
@@ -64,9 +72,12 @@ public:
     explicit ReplyFraming(const Rules &rules);
 
     // `kept` bytes arrived at `at` and, behind them, `lost` more that no buffer could keep.
+    // `at` is when they were read from the line, which they had all reached by then: bytes
+    // read together cannot be told apart in time, and are judged as one arrival.
     Take arrived(Time at, qsizetype kept, qint64 lost = 0);
     void timePassed(Time now);
-    void lineLost();
+    // The line was found lost at `at`.
+    void lineLost(Time at);
 
     Phase phase() const { return m_phase; }
     End end() const { return m_end; }
@@ -83,15 +94,16 @@ public:
     // them were not kept.
     qsizetype afterKept() const { return m_afterKept; }
     qint64 afterLost() const { return m_afterLost; }
-    // The line was still busy when the wait for it to be quiet ran out.
+    // Bytes still came once the wait for a quiet line had lasted its longest time.
     bool neverQuiet() const { return m_neverQuiet; }
 
 private:
     void gather(Time at, qsizetype kept, qint64 lost, Take &take);
     void follow(qsizetype kept, qint64 lost, Take &take);
     void endReply(Time at, End end);
-    void settleVerdict(Time now);
     Time quietDeadline() const;
+    // When the line would have been free had it been quiet.
+    Time freeFrom() const;
 
     Rules m_rules;
     Phase m_phase = Phase::Waiting;
@@ -99,9 +111,6 @@ private:
     Time m_firstByteAt{0};
     Time m_lastArrival{0};
     Time m_endedAt{0};
-    // A reply that reached its longest time while the device may have just finished: it is
-    // complete if the line stays quiet for a pause after its last byte, and cut otherwise.
-    bool m_verdictPending = false;
     qsizetype m_replySize = 0;
     qint64 m_replyLost = 0;
     qsizetype m_afterKept = 0;

@@ -310,6 +310,7 @@ void SerialLink::keep(const QByteArray &chunk)
 {
     if (chunk.isEmpty())
         return;
+    m_lastReadAt = std::chrono::steady_clock::now();
     const qsizetype room = kReceiveCapacity - m_received.size();
     const qsizetype kept = std::min(room, chunk.size());
     m_received.append(chunk.constData(), kept);

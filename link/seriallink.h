@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSerialPort>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -48,6 +49,10 @@ public:
 
     // Every waiting byte, in arrival order; the receive buffer is empty afterwards.
     QByteArray input();
+    // When bytes were last read from the port, as soon as the system handed them over: every
+    // byte waiting had arrived by then. The system keeps no time for the bytes it holds, so
+    // those read in one go (after the program could not run for a while) share this time.
+    std::chrono::steady_clock::time_point lastReadAt() const { return m_lastReadAt; }
 
     // Bytes that did not fit into the receive buffer since the last take.
     qint64 lostCount() const { return m_lost; }
@@ -107,6 +112,7 @@ private:
     PortId m_id;
     LineSettings m_settings;
     QByteArray m_received;
+    std::chrono::steady_clock::time_point m_lastReadAt;
     qint64 m_lost = 0;
     // Errors raised while we open or reconfigure the port are answered through return values.
     int m_configuring = 0;

@@ -69,12 +69,15 @@ ReplyFraming::Rules QueryRun::rules() const
     const bool last = m_exchange >= m_settings.times;
     rules.quiet = last && m_settings.bytes > 0 && !m_settings.pause ? ReplyFraming::Time(0)
                                                                      : rules.pause;
+    // A device that answers later than the wait: its reply must come before the next request,
+    // as bytes without a request, or it would pass for the next one's.
+    rules.lateReply = last ? ReplyFraming::Time(0) : rules.firstByte;
     return rules;
 }
 
-ReplyFraming::Time QueryRun::sinceRequest() const
+ReplyFraming::Time QueryRun::sinceRequest(Clock::time_point at) const
 {
-    return ReplyFraming::Time(m_sinceRequest.nsecsElapsed() / 1000);
+    return std::chrono::duration_cast<ReplyFraming::Time>(at - m_askedAt);
 }
 
 void QueryRun::ask()
@@ -84,7 +87,7 @@ void QueryRun::ask()
                   m_link.takeLostCount());
     m_reply.clear();
     m_after.clear();
-    m_sinceRequest.start();
+    m_askedAt = Clock::now();
     if (!Request::write(m_link, m_settings.request)) {
         // The link reports the fault itself, from the event loop.
         return;
@@ -98,11 +101,17 @@ void QueryRun::arrived()
     // Bytes outside an exchange wait in the link, to be told of before the next request.
     if (!m_framing)
         return;
-    const QByteArray bytes = m_link.input();
-    const qint64 lost = m_link.takeLostCount();
-    const ReplyFraming::Take take = m_framing->arrived(sinceRequest(), bytes.size(), lost);
-    m_reply += bytes.left(take.reply);
-    m_after += bytes.mid(take.reply, take.after);
+    // Judged by when the link read them, not by when this runs: a timer served first, or a
+    // process that was held up, does not move them.
+    const ReplyFraming::Take take = m_framing->arrived(sinceRequest(m_link.lastReadAt()),
+                                                       m_link.inBufferCount(), m_link.lostCount());
+    // Bytes that came after the exchange was over stay in the link, as bytes between exchanges.
+    if (!take.later) {
+        const QByteArray bytes = m_link.input();
+        m_link.takeLostCount();
+        m_reply += bytes.left(take.reply);
+        m_after += bytes.mid(take.reply, take.after);
+    }
     advance();
 }
 
@@ -132,7 +141,8 @@ ExchangeOutcome QueryRun::outcome() const
     exchange.number = m_exchange;
     // The wall clock is read once the exchange is over, and taken back by the steady clock that
     // timed it, so that the request's time and the time to its first byte agree.
-    exchange.askedAt = QDateTime::currentDateTime().addMSecs(-m_sinceRequest.elapsed());
+    exchange.askedAt = QDateTime::currentDateTime().addMSecs(
+        -std::chrono::duration_cast<std::chrono::milliseconds>(sinceRequest()).count());
     exchange.reply = m_reply;
     exchange.firstByteMs = double(m_framing->firstByteAt().count()) / 1000.0;
     exchange.end = m_framing->end();
@@ -144,12 +154,18 @@ ExchangeOutcome QueryRun::outcome() const
 
 void QueryRun::exchangeDone()
 {
+    finishExchange();
+    afterExchange();
+}
+
+void QueryRun::finishExchange()
+{
     const ExchangeOutcome exchange = outcome();
     report(exchange);
     if (m_framing->answered()) {
         if (exchange.cut)
             reportCut(exchange);
-    } else {
+    } else if (m_framing->end() == ReplyFraming::End::Unanswered) {
         m_anyUnanswered = true;
         warn(tr("La consulta %1 de %2 no tuvo respuesta: el dispositivo no respondió en %3 ms. "
                 "Compruebe que esté encendido y conectado, y la configuración del puerto.")
@@ -168,7 +184,6 @@ void QueryRun::exchangeDone()
                    .arg(m_settings.longest.count()));
     }
     m_framing.reset();
-    afterExchange();
 }
 
 void QueryRun::afterExchange()
@@ -185,7 +200,7 @@ void QueryRun::afterExchange()
     }
     // The interval runs from one request to the next, but a request never goes out before the
     // previous exchange has ended.
-    const auto since = std::chrono::milliseconds(m_sinceRequest.elapsed());
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(sinceRequest());
     m_pause.start(std::max(std::chrono::milliseconds(0), m_settings.interval - since));
 }
 
@@ -193,21 +208,24 @@ void QueryRun::lineFailed(const QString &message)
 {
     if (m_ended)
         return;
-    // What came before the fault is still a reply, and is shown as one.
+    // The exchange under way is reported as any other: what came before the fault is still a
+    // reply, shown as one, and a wait the fault ended is an exchange without a reply.
     if (m_framing) {
-        m_framing->lineLost();
-        if (m_framing->answered()) {
-            const ExchangeOutcome exchange = outcome();
-            report(exchange);
-            if (exchange.cut)
-                reportCut(exchange);
-            reportUnasked(tr("después de la respuesta a la consulta %1").arg(m_exchange), m_after,
-                          m_framing->afterLost());
-        }
-        m_framing.reset();
+        m_framing->lineLost(sinceRequest());
+        finishExchange();
     }
+    reportLeftOver();
     warn(message);
     end(kLineFault);
+}
+
+void QueryRun::reportLeftOver()
+{
+    // Bytes that came after the last exchange was over, or between two exchanges, are told of
+    // however the run ends.
+    reportUnasked(m_exchange > 0 ? tr("después de la consulta %1").arg(m_exchange)
+                                 : tr("antes de la primera consulta"),
+                  m_link.input(), m_link.takeLostCount());
 }
 
 void QueryRun::report(const ExchangeOutcome &exchange)
@@ -290,6 +308,8 @@ void QueryRun::notice(const QString &message)
 
 void QueryRun::end(int status)
 {
+    if (!m_ended && !m_framing)
+        reportLeftOver();
     m_ended = true;
     m_deadline.stop();
     m_pause.stop();

@@ -5,7 +5,6 @@
 #include "query/querycommandline.h"
 #include "query/reportformat.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -38,15 +37,20 @@ signals:
 
 private:
     ReplyFraming::Rules rules() const;
-    ReplyFraming::Time sinceRequest() const;
+    using Clock = std::chrono::steady_clock;
+    // From the request to that moment.
+    ReplyFraming::Time sinceRequest(Clock::time_point at = Clock::now()) const;
     void ask();
     void arrived();
     void deadlinePassed();
     // After each step of the exchange: its next deadline, or its end.
     void advance();
     void exchangeDone();
+    // Writes what the exchange came to, and what followed it, however it ended.
+    void finishExchange();
     void afterExchange();
     void lineFailed(const QString &message);
+    void reportLeftOver();
     ExchangeOutcome outcome() const;
     void report(const ExchangeOutcome &exchange);
     void reportCut(const ExchangeOutcome &exchange);
@@ -64,7 +68,7 @@ private:
     QByteArray m_after;
     QTimer m_deadline;
     QTimer m_pause;
-    QElapsedTimer m_sinceRequest;
+    Clock::time_point m_askedAt;
     int m_exchange = 0;
     bool m_anyUnanswered = false;
     bool m_anyCut = false;

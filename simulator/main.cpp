@@ -370,8 +370,11 @@ private:
             }
             const auto written = static_cast<std::size_t>(n);
             m_sent.write(data, written);
-            if (p.kind == Pending::Kind::Bytes)
+            if (p.kind == Pending::Kind::Bytes) {
                 m_log.line("tx: " + toHex(data, written));
+                if (m_o.logTaken && m_line.slaveFd >= 0)
+                    checkTaken(toHex(data, written));
+            }
             p.done += written;
             budget -= written;
 
@@ -382,6 +385,17 @@ private:
                 m_out.pop_front();
             }
         }
+    }
+
+    // Polling our own descriptor of the slave first moves what the master wrote into the
+    // slave's input, so no input there means the program on the other end has read it all.
+    void checkTaken(const std::string &hex)
+    {
+        pollfd slave{m_line.slaveFd, POLLIN, 0};
+        if (poll(&slave, 1, 0) == 0)
+            m_log.line("taken: " + hex);
+        else
+            at(Clock::now() + milliseconds(1), [this, hex](Clock::time_point) { checkTaken(hex); });
     }
 
     // Hanging up a pty discards what the program has not read yet, so closing right after

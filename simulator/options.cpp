@@ -45,6 +45,8 @@ Soak:
                         (truncated at start)
 Other:
   --log FILE            log to FILE (truncated at start) instead of stderr
+  --log-taken           log "taken: HEX" once the program on the other end has
+                        read all that was written (pseudo-terminal only)
   --stdin-eof           exit when stdin reaches end of file
   --settings            log the line's speed, data bits, parity and stop bits
                         whenever the program on the other end changes them
@@ -52,8 +54,8 @@ Other:
                         that stopped the flow does, until SIGUSR1 lets it go
   --help                show this text
 
-Log lines: "rx: FE 18", "tx: 41 42", "tx: flood N bytes", "seed N",
-"closed", "error: ...". Exits 0 on SIGTERM/SIGINT/SIGHUP, 2 on bad options.
+Log lines: "rx: FE 18", "tx: 41 42", "tx: flood N bytes", "taken: 41 42",
+"seed N", "closed", "error: ...". Exits 0 on SIGTERM/SIGINT/SIGHUP, 2 on bad options.
 )";
 
 [[noreturn]] void fail(const std::string &message)
@@ -120,6 +122,7 @@ enum OptionId {
     OptStdinEof,
     OptSettings,
     OptHoldOutput,
+    OptLogTaken,
     OptRequest,
     OptHelp,
 };
@@ -184,6 +187,7 @@ Options parseOptions(int argc, char **argv)
         {"stdin-eof", no_argument, nullptr, OptStdinEof},
         {"settings", no_argument, nullptr, OptSettings},
         {"hold-output", no_argument, nullptr, OptHoldOutput},
+        {"log-taken", no_argument, nullptr, OptLogTaken},
         {"request", required_argument, nullptr, OptRequest},
         {"help", no_argument, nullptr, OptHelp},
         {nullptr, 0, nullptr, 0},
@@ -259,6 +263,9 @@ Options parseOptions(int argc, char **argv)
             break;
         case OptHoldOutput:
             o.holdOutput = true;
+            break;
+        case OptLogTaken:
+            o.logTaken = true;
             break;
         case OptRequest:
             o.request = parseHexOption("request", optarg);

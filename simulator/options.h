@@ -33,6 +33,7 @@ struct Options {
     bool stdinEof = false;
     bool logSettings = false;
     bool holdOutput = false;
+    bool logTaken = false;
 };
 
 // Exits the process: 0 after --help, 2 (with a message on stderr) on bad options.

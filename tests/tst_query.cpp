@@ -150,6 +150,10 @@ private slots:
     void unaskedBytesBetweenExchanges();
     void replyWithoutPauseEndsAtTheWait();
     void tailsNeverJoinTheNextReply();
+    void lateRepliesNeverJoinTheNextExchange();
+    void piecesStayApartWhenTheQueryIsHeldUp();
+    void lostLineKeepsTheReport_data();
+    void lostLineKeepsTheReport();
     void cutRepliesCountTheirRest_data();
     void cutRepliesCountTheirRest();
     void noticesReachTheScript();
@@ -260,6 +264,10 @@ void TestQuery::exchange_data()
     QTest::newRow("a pause the script names")
         << QStringList{"--reply", "48 6F 6C 61", "--pieces", "2", "--gap", "50"}
         << QStringList{"--pausa", "150"} << 0 << QByteArray("Hola") << QString();
+    // A reply that came at once is whole, however short --duracion is beside its pause.
+    QTest::newRow("a pause longer than the longest time")
+        << QStringList() << QStringList{"--pausa", "500", "--duracion", "100"} << 0
+        << QByteArray("AB") << QString();
     // Pieces further apart than the pause that would end a reply: the count waits for them,
     // and ends the query at its last byte.
     QTest::newRow("a count of bytes across pauses")
@@ -540,6 +548,105 @@ void TestQuery::tailsNeverJoinTheNextReply()
                                       .arg(i + 1)),
                  qPrintable(run.err));
     }
+}
+
+void TestQuery::lateRepliesNeverJoinTheNextExchange()
+{
+    // The device answers 50 ms after the wait for its reply: each reply comes before the next
+    // request, and is told of as bytes without a request, never taken for the next reply.
+    Simulator simulator;
+    QVERIFY(startDevice(simulator, "late", {"--delay", "350"}));
+    const Run run = query({"--espera", "300", "--veces", "4", "--formato", "csv"}, m_dir.filePath("late"));
+    QVERIFY2(run.status == 3, qPrintable(QStringLiteral("status %1, stderr: %2").arg(run.status).arg(run.err)));
+    const std::optional<QList<QStringList>> rows = csvRows(run.out);
+    QVERIFY2(rows && rows->size() == 5, qPrintable(run.out));
+    for (int i = 1; i <= 4; ++i)
+        QVERIFY2(rows->at(i).value(9) == "sin respuesta", qPrintable(run.out));
+    // The last request's reply comes after the port has closed.
+    for (int i = 1; i <= 3; ++i) {
+        QVERIFY2(run.err.contains(QStringLiteral("Llegaron 2 bytes sin petición después de la espera de la "
+                                                 "consulta %1, que no son respuesta de ninguna consulta: 41 42.")
+                                      .arg(i)),
+                 qPrintable(run.err));
+    }
+    QCOMPARE(received(m_dir.filePath("late.log")).toHex(' '), QByteArray("fe 18 fe 18 fe 18 fe 18"));
+}
+
+void TestQuery::piecesStayApartWhenTheQueryIsHeldUp()
+{
+    // The query reads the reply's first piece and is then stopped until the second, which
+    // comes after the pause, is waiting: served before or after the timer that ended the reply,
+    // it never joins the reply, and is told of.
+    Simulator simulator;
+    QVERIFY(startDevice(simulator, "held-up",
+                        {"--reply", "41 42 43 44", "--pieces", "2", "--gap", "1000", "--log-taken"}));
+    const auto logged = [this](const char *line) {
+        QFile log(m_dir.filePath("held-up.log"));
+        return log.open(QIODevice::ReadOnly) && log.readAll().contains(line);
+    };
+    QProcess program;
+    const auto ending = qScopeGuard([&program] {
+        if (program.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(program.processId()), SIGCONT);
+        program.terminate();
+        program.waitForFinished(5000);
+    });
+    program.start(m_program, {"--consultar", "--puerto", m_dir.filePath("held-up"), "--pausa",
+                              "300", "--json"});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY2_WITH_TIMEOUT(logged("taken: 41 42"), "waited for the query to read the first piece", 10000);
+    ::kill(pid_t(program.processId()), SIGSTOP);
+    QTRY_VERIFY2_WITH_TIMEOUT(logged("tx: 43 44"), "waited for the second piece to be sent", 10000);
+    ::kill(pid_t(program.processId()), SIGCONT);
+    QVERIFY2(program.waitForFinished(10000), "the query ended");
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, qPrintable(err));
+    const QJsonObject object = QJsonDocument::fromJson(program.readAllStandardOutput()).object();
+    QCOMPARE(object.value("bytes").toString(), QStringLiteral("4142"));
+    QVERIFY2(err.contains("sin petición después de la consulta 1, que no son respuesta de ninguna consulta: 43 44."),
+             qPrintable(err));
+}
+
+void TestQuery::lostLineKeepsTheReport_data()
+{
+    QTest::addColumn<QStringList>("device");
+    QTest::addColumn<QStringList>("arguments");
+    // How each exchange made ended, in its CSV row.
+    QTest::addColumn<QStringList>("ends");
+    QTest::addColumn<QString>("unasked");
+
+    // The device closes its line once it has sent its one reply, or heard its one request.
+    QTest::newRow("during the wait") << QStringList{"--silent", "--close-after", "1"}
+                                     << QStringList{"--espera", "5000"}
+                                     << QStringList{"sin respuesta"} << QString();
+    QTest::newRow("after the wait, with a late reply")
+        << QStringList{"--delay", "350", "--close-after", "1"}
+        << QStringList{"--espera", "300", "--veces", "2"} << QStringList{"sin respuesta"}
+        << "Llegaron 2 bytes sin petición después de la espera de la consulta 1, que no son "
+           "respuesta de ninguna consulta: 41 42.";
+    QTest::newRow("between two exchanges")
+        << QStringList{"--reply", "41 42 43 44", "--pieces", "2", "--gap", "300", "--close-after", "1"}
+        << QStringList{"--veces", "2", "--intervalo", "5000"} << QStringList{"completa"}
+        << "Llegaron 2 bytes sin petición después de la consulta 1, que no son respuesta de "
+           "ninguna consulta: 43 44.";
+}
+
+void TestQuery::lostLineKeepsTheReport()
+{
+    QFETCH(QStringList, device);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, ends);
+    QFETCH(QString, unasked);
+    const Run run = queryDevice(device, arguments + QStringList{"--formato", "csv"});
+    QVERIFY2(run.status == 1, qPrintable(QStringLiteral("status %1, stderr: %2").arg(run.status).arg(run.err)));
+    QVERIFY2(run.err.contains("Se perdió la comunicación"), qPrintable(run.err));
+    const std::optional<QList<QStringList>> rows = csvRows(run.out);
+    QVERIFY2(rows && rows->size() == ends.size() + 1, qPrintable(run.out));
+    for (qsizetype i = 0; i < ends.size(); ++i)
+        QVERIFY2(rows->at(i + 1).value(9) == ends[i], qPrintable(run.out));
+    if (!unasked.isEmpty())
+        QVERIFY2(run.err.contains(unasked), qPrintable(run.err));
 }
 
 void TestQuery::cutRepliesCountTheirRest_data()

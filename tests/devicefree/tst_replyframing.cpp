@@ -19,17 +19,23 @@ struct Arrival
     Time at;
     qsizetype kept;
     qint64 lost;
+    // Served before the timers due before it, as by a process that could not run meanwhile.
+    bool early;
 };
 
 // "5:2 40:2+3": 2 bytes at 5 ms, then at 40 ms 2 kept and 3 that no buffer kept.
+// "5:2 !300:2": the bytes read at 300 ms are served before any timer due since 5 ms.
 QList<Arrival> arrivals(const QString &spec)
 {
     QList<Arrival> list;
-    for (const QString &item : spec.split(u' ', Qt::SkipEmptyParts)) {
+    for (QString item : spec.split(u' ', Qt::SkipEmptyParts)) {
+        const bool early = item.startsWith(u'!');
+        if (early)
+            item.remove(0, 1);
         const QStringList timeAndSize = item.split(u':');
         const QStringList keptAndLost = timeAndSize.value(1).split(u'+');
         list.append({Time(std::chrono::milliseconds(timeAndSize.value(0).toInt())),
-                     keptAndLost.value(0).toInt(), keptAndLost.value(1).toLongLong()});
+                     keptAndLost.value(0).toInt(), keptAndLost.value(1).toLongLong(), early});
     }
     return list;
 }
@@ -71,11 +77,15 @@ Outcome drive(const ReplyFraming::Rules &rules, const QList<Arrival> &list)
         }
     };
     for (const Arrival &arrival : list) {
-        runTimersUntil(arrival.at);
+        if (!arrival.early)
+            runTimersUntil(arrival.at);
         if (framing.phase() == ReplyFraming::Phase::Done)
             break;
         now = arrival.at;
         const ReplyFraming::Take take = framing.arrived(arrival.at, arrival.kept, arrival.lost);
+        // Bytes after the exchange are none of its own.
+        if (take.later && (take.reply > 0 || take.after > 0))
+            return {};
         takenReply += take.reply;
         takenAfter += take.after;
     }
@@ -159,6 +169,23 @@ void TestReplyFraming::framing_data()
         steady(5, 10, 10), End::Paused, 10, 0, 0, 0, false, 135);
     row("... and bytes after its pause are a tail", 0, 100, 20, big, steady(5, 10, 10) + " 120:1",
         End::Paused, 10, 0, 1, 0, false, 140);
+    // A longest time shorter than the pause cuts only what really comes after it.
+    row("a silent reply ends at its pause, longer than the longest time", 0, 9, 20, big, "5:2",
+        End::Paused, 2, 0, 0, 0, false, 45);
+    row("a byte after a longest time shorter than the pause cuts the reply", 0, 9, 20, big,
+        "5:2 12:1 16:1", End::TimeLimit, 3, 1, 0, 0, false, 36);
+    // Bytes served before the timer that should have ended the reply or its wait, as when the
+    // process could not run for a while: each is judged by the time it was read.
+    row("a piece read after the pause, before its timer, follows the reply", 0, 1000, 20, big,
+        "5:2 !30:2", End::Paused, 2, 0, 2, 0, false, 50);
+    row("a piece read after the quiet, before its timer, is no part of the exchange", 0, 1000,
+        20, big, "5:2 !1100:2", End::Paused, 2, 0, 0, 0, false, 1100);
+    row("a timer served late ends the reply when it was due", 0, 1000, 20, big, "5:2 !50:2",
+        End::Paused, 2, 0, 0, 0, false, 50);
+    row("a reply read after its wait ran out is none", 0, 1000, 20, big, "!1100:2",
+        End::Unanswered, 0, 0, 0, 0, false, 1100);
+    row("a count's piece read after its longest time is none of it", 4, 100, 20, big,
+        "5:2 !300:2", End::TimeLimit, 2, 0, 0, 0, false, 300);
     row("a full buffer cuts the reply and its rest is counted", 0, 1000, 20, 8, "5:6 10:6 15:6",
         End::BufferFull, 8, 10, 0, 0, false, 35);
     row("bytes the link could not keep cut the reply", 0, 1000, 20, big, "5:2+3",
@@ -216,9 +243,7 @@ void TestReplyFraming::lostLine()
     for (const Arrival &arrival : ::arrivals(arrivals))
         framing.arrived(arrival.at, arrival.kept, arrival.lost);
     const Time lostAt = std::chrono::milliseconds(lostAtMs);
-    while (framing.nextDeadline() <= lostAt)
-        framing.timePassed(framing.nextDeadline());
-    framing.lineLost();
+    framing.lineLost(lostAt);
     QCOMPARE(framing.phase(), ReplyFraming::Phase::Done);
     QVERIFY(framing.answered());
     QTEST(framing.cut(), "cut");
