@@ -116,9 +116,12 @@ QString dtrCause(const ComPortControl::Result &result, ComPortControl::Time boun
 {
     if (result.outcome == ComPortControl::Result::Outcome::Unanswered)
         return tr("el servidor no respondió en %1").arg(waited(bound));
-    return tr("el servidor respondió el código %1 de su control de la línea, no el de DTR "
-              "activada")
-        .arg(hex(result.answered));
+    const QString answered = result.answered.size() == 1
+        ? tr("el código %1").arg(quint8(result.answered.at(0)))
+        : tr("los bytes %1").arg(hex(result.answered));
+    return tr("el servidor respondió %1 en lugar del de DTR activada, %2")
+        .arg(answered)
+        .arg(quint8(ComPortControl::valueOf(ComPortControl::Setting::Dtr, {}).at(0)));
 }
 
 QString noComPort(const LineName &name, bool declined, ComPortControl::Time bound)

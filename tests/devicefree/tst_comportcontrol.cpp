@@ -353,6 +353,14 @@ void TestComPortControl::messages_data()
     QTest::newRow("no answer")
         << result(Setting::BaudRate, Outcome::Unanswered, "")
         << port + "la velocidad de 9600 bit/s: el servidor no respondió en 1 s.";
+    // DTR is a notice, the port's own.
+    const QString dtr = "El puerto rfc2217://banco:2217 se abrió, pero el adaptador no activó la "
+                        "señal DTR (el sistema respondió: ";
+    QTest::newRow("DTR unanswered")
+        << result(Setting::Dtr, Outcome::Unanswered, "") << dtr + "el servidor no respondió en 1 s).";
+    QTest::newRow("DTR answered off")
+        << result(Setting::Dtr, Outcome::Other, "09")
+        << dtr + "el servidor respondió el código 9 en lugar del de DTR activada, 8).";
 }
 
 void TestComPortControl::messages()
@@ -363,9 +371,11 @@ void TestComPortControl::messages()
     const PortId port{"rfc2217://banco:2217", "rfc2217://banco:2217", 0};
     static const PortOption options[] = {PortOption::Speed, PortOption::DataBits,
                                          PortOption::Parity, PortOption::StopBits};
-    const QString setting = SettingCatalog::chosen(options[int(result.setting)], LineSettings());
-    const QString text = LinkMessages::settingRefused(
-        port, setting, ComPortMessages::refusal(result, std::chrono::seconds(1)));
+    const QString text = result.setting == ComPortControl::Setting::Dtr
+        ? LinkMessages::dtrRefused(port, ComPortMessages::dtrCause(result, 1s))
+        : LinkMessages::settingRefused(
+              port, SettingCatalog::chosen(options[int(result.setting)], LineSettings()),
+              ComPortMessages::refusal(result, 1s));
     QCOMPARE(text.section(u'\n', 0, 0), message);
 
     // The raw port's message names the socket:// line that reaches it.
