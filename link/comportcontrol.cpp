@@ -138,6 +138,24 @@ QByteArray ComPortControl::valueOf(Setting setting, const LineSettings &line)
     return QByteArray(1, char(kDtrOn));
 }
 
+PortOption ComPortControl::optionOf(Setting setting)
+{
+    switch (setting) {
+    case Setting::BaudRate:
+        return PortOption::Speed;
+    case Setting::DataSize:
+        return PortOption::DataBits;
+    case Setting::Parity:
+        return PortOption::Parity;
+    case Setting::StopSize:
+        return PortOption::StopBits;
+    case Setting::FlowControl:
+    case Setting::Dtr:
+        break;
+    }
+    return PortOption::FlowControl;
+}
+
 std::optional<int> ComPortControl::qtValueOf(Setting setting, const QByteArray &value)
 {
     if (setting == Setting::BaudRate) {

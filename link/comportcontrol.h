@@ -2,6 +2,7 @@
 
 #include "link/telnetcodec.h"
 #include "settings/linesettings.h"
+#include "settings/settingcatalog.h"
 
 #include <QByteArray>
 #include <QList>
@@ -106,6 +107,9 @@ public:
 
     // RFC 2217's form of each setting of a line.
     static QByteArray valueOf(Setting setting, const LineSettings &line);
+    // The port option that a setting of the line is (DTR is none: it reads as the flow control,
+    // which shares its command).
+    static PortOption optionOf(Setting setting);
     // The value in Qt's terms (bit/s, or the enum's value) that RFC 2217's form stands for;
     // nothing when it stands for none of the setting's values.
     static std::optional<int> qtValueOf(Setting setting, const QByteArray &value);

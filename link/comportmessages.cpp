@@ -24,24 +24,6 @@ QString hex(const QByteArray &bytes)
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
 }
 
-PortOption optionOf(ComPortControl::Setting setting)
-{
-    switch (setting) {
-    case ComPortControl::Setting::BaudRate:
-        return PortOption::Speed;
-    case ComPortControl::Setting::DataSize:
-        return PortOption::DataBits;
-    case ComPortControl::Setting::Parity:
-        return PortOption::Parity;
-    case ComPortControl::Setting::StopSize:
-        return PortOption::StopBits;
-    case ComPortControl::Setting::FlowControl:
-    case ComPortControl::Setting::Dtr:
-        break;
-    }
-    return PortOption::FlowControl;
-}
-
 // A line that runs this one value, and nothing known of its other settings.
 SettingCatalog::Line lineWith(PortOption option, std::optional<int> value)
 {
@@ -77,7 +59,7 @@ SettingCatalog::Line lineWith(PortOption option, std::optional<int> value)
 // par", "4800 bit/s"), also one that is no value of the setting.
 QString answerWords(const ComPortControl::Result &result)
 {
-    const PortOption option = optionOf(result.setting);
+    const PortOption option = ComPortControl::optionOf(result.setting);
     const std::optional<int> value = ComPortControl::qtValueOf(result.setting, result.answered);
     if (value)
         return SettingCatalog::named(option, lineWith(option, value));

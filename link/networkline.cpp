@@ -10,28 +10,6 @@
 
 #include <algorithm>
 
-namespace {
-
-PortOption optionOf(ComPortControl::Setting setting)
-{
-    switch (setting) {
-    case ComPortControl::Setting::BaudRate:
-        return PortOption::Speed;
-    case ComPortControl::Setting::DataSize:
-        return PortOption::DataBits;
-    case ComPortControl::Setting::Parity:
-        return PortOption::Parity;
-    case ComPortControl::Setting::StopSize:
-        return PortOption::StopBits;
-    case ComPortControl::Setting::FlowControl:
-    case ComPortControl::Setting::Dtr:
-        break;
-    }
-    return PortOption::FlowControl;
-}
-
-} // namespace
-
 NetworkLine::NetworkLine(QObject *parent)
     : NetworkLine(ComPortControl::Rules(), parent)
 {
@@ -185,7 +163,7 @@ void NetworkLine::answered(const ComPortControl::Result &result)
         return;
     }
     emit settingRefused(LinkMessages::settingRefused(
-        port, SettingCatalog::chosen(optionOf(result.setting), m_settings), refusal));
+        port, SettingCatalog::chosen(ComPortControl::optionOf(result.setting), m_settings), refusal));
 }
 
 bool NetworkLine::flush()

@@ -369,12 +369,10 @@ void TestComPortControl::messages()
     QFETCH(QString, message);
 
     const PortId port{"rfc2217://banco:2217", "rfc2217://banco:2217", 0};
-    static const PortOption options[] = {PortOption::Speed, PortOption::DataBits,
-                                         PortOption::Parity, PortOption::StopBits};
     const QString text = result.setting == ComPortControl::Setting::Dtr
         ? LinkMessages::dtrRefused(port, ComPortMessages::dtrCause(result, 1s))
         : LinkMessages::settingRefused(
-              port, SettingCatalog::chosen(options[int(result.setting)], LineSettings()),
+              port, SettingCatalog::chosen(ComPortControl::optionOf(result.setting), LineSettings()),
               ComPortMessages::refusal(result, 1s));
     QCOMPARE(text.section(u'\n', 0, 0), message);
 
