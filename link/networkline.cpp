@@ -1,0 +1,233 @@
+#include "link/networkline.h"
+
+#include "link/comportmessages.h"
+#include "link/linkmessages.h"
+#include "link/networkmessages.h"
+#include "settings/settingcatalog.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+
+NetworkLine::NetworkLine(QObject *parent)
+    : NetworkLine(ComPortControl::Rules(), parent)
+{
+}
+
+NetworkLine::NetworkLine(const ComPortControl::Rules &rules, QObject *parent)
+    : QObject(parent)
+    , m_rules(rules)
+    , m_socket(new QTcpSocket(this))
+    , m_timer(new QTimer(this))
+{
+    m_timer->setSingleShot(true);
+    connect(m_socket, &QTcpSocket::connected, this, &NetworkLine::connected);
+    connect(m_socket, &QTcpSocket::readyRead, this, &NetworkLine::readArrived);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &NetworkLine::socketFailed);
+    connect(m_timer, &QTimer::timeout, this, &NetworkLine::deadlineReached);
+}
+
+NetworkLine::~NetworkLine()
+{
+    close();
+}
+
+void NetworkLine::open(const LineName &name, const LineSettings &settings)
+{
+    close();
+    m_name = name;
+    m_settings = settings;
+    m_received.clear();
+    m_lost = 0;
+    m_state = State::Connecting;
+    m_clock.start();
+    m_timer->start(kConnectBound);
+    // A refused connection may be reported inside connectToHost() itself (under Wine it is):
+    // the state above is already the connecting one.
+    m_socket->connectToHost(name.host, name.port);
+}
+
+void NetworkLine::close()
+{
+    m_state = State::Closed;
+    m_timer->stop();
+    m_control.reset();
+    m_socket->abort();
+}
+
+void NetworkLine::connected()
+{
+    if (m_state != State::Connecting)
+        return;
+    m_timer->stop();
+    // A request is a few bytes that wait for an answer: they go at once.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    if (m_name.kind != LineName::Kind::Rfc2217) {
+        m_state = State::Open;
+        emit opened();
+        return;
+    }
+    m_state = State::Negotiating;
+    m_control.emplace(m_settings, m_rules);
+    m_control->start(now());
+    serve();
+}
+
+void NetworkLine::readArrived()
+{
+    if (m_state == State::Closed)
+        return;
+    const QByteArray bytes = m_socket->readAll();
+    const QByteArray data = m_control ? m_control->arrived(now(), bytes) : bytes;
+    keep(data);
+    serve();
+    if (!data.isEmpty())
+        emit received();
+}
+
+void NetworkLine::socketFailed(QAbstractSocket::SocketError error)
+{
+    switch (m_state) {
+    case State::Closed:
+        return;
+    case State::Connecting:
+    case State::Negotiating:
+        fail(NetworkMessages::connectFailed(m_name, error, m_socket->errorString()));
+        return;
+    case State::Open:
+        fail(NetworkMessages::connectionLost(m_name, error, m_socket->errorString()));
+        return;
+    }
+}
+
+void NetworkLine::deadlineReached()
+{
+    if (m_state == State::Connecting) {
+        fail(NetworkMessages::connectTimedOut(m_name, kConnectBound));
+        return;
+    }
+    if (!m_control)
+        return;
+    m_control->timePassed(now());
+    serve();
+}
+
+void NetworkLine::serve()
+{
+    if (!m_control || !flush())
+        return;
+    for (const ComPortControl::Result &result : m_control->takeResults()) {
+        answered(result);
+        if (m_state == State::Closed)
+            return;
+    }
+    if (m_state == State::Negotiating) {
+        switch (m_control->phase()) {
+        case ComPortControl::Phase::NoComPort:
+            fail(ComPortMessages::noComPort(m_name, m_control->declined(), m_rules.answer));
+            return;
+        case ComPortControl::Phase::Ready:
+            m_state = State::Open;
+            emit opened();
+            if (m_state != State::Open)
+                return;
+            break;
+        case ComPortControl::Phase::Offering:
+        case ComPortControl::Phase::Opening:
+        case ComPortControl::Phase::Refused:
+            break;
+        }
+    }
+    const ComPortControl::Time deadline = m_control->nextDeadline();
+    if (deadline == ComPortControl::Time::max()) {
+        m_timer->stop();
+        return;
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(deadline - now(), ComPortControl::Time::zero()));
+    m_timer->start(wait);
+}
+
+void NetworkLine::answered(const ComPortControl::Result &result)
+{
+    const PortId port{m_name.text(), m_name.text(), 0};
+    if (result.outcome == ComPortControl::Result::Outcome::Taken)
+        return;
+    if (result.setting == ComPortControl::Setting::Dtr) {
+        emit notice(LinkMessages::dtrRefused(port, ComPortMessages::dtrCause(result, m_rules.answer)));
+        return;
+    }
+    const SettingRefusal refusal = ComPortMessages::refusal(result, m_rules.answer);
+    if (m_state == State::Negotiating) {
+        fail(LinkMessages::openedWithOtherSettings(port, refusal));
+        return;
+    }
+    emit settingRefused(LinkMessages::settingRefused(
+        port, SettingCatalog::chosen(ComPortControl::optionOf(result.setting), m_settings), refusal));
+}
+
+bool NetworkLine::flush()
+{
+    const QByteArray outgoing = m_control->takeOutgoing();
+    if (outgoing.isEmpty())
+        return true;
+    if (m_socket->write(outgoing) == outgoing.size())
+        return true;
+    fail(NetworkMessages::writeFailed(m_name, m_socket->errorString()));
+    return false;
+}
+
+bool NetworkLine::output(const QByteArray &bytes)
+{
+    if (m_state != State::Open)
+        return false;
+    if (m_control) {
+        m_control->send(bytes);
+        return flush();
+    }
+    if (m_socket->write(bytes) == bytes.size())
+        return true;
+    fail(NetworkMessages::writeFailed(m_name, m_socket->errorString()));
+    return false;
+}
+
+void NetworkLine::applySettings(const LineSettings &settings)
+{
+    m_settings = settings;
+    if (m_state != State::Open || !m_control)
+        return;
+    m_control->change(now(), settings);
+    serve();
+}
+
+QByteArray NetworkLine::input()
+{
+    return std::exchange(m_received, {});
+}
+
+qint64 NetworkLine::takeLostCount()
+{
+    return std::exchange(m_lost, 0);
+}
+
+void NetworkLine::keep(const QByteArray &data)
+{
+    const qsizetype room = kReceiveCapacity - m_received.size();
+    m_received.append(data.left(room));
+    m_lost += std::max<qsizetype>(0, data.size() - room);
+}
+
+void NetworkLine::fail(const QString &message)
+{
+    const bool opening = m_state == State::Connecting || m_state == State::Negotiating;
+    close();
+    if (opening)
+        emit openFailed(message);
+    else
+        emit lineFailed(message);
+}
+
+ComPortControl::Time NetworkLine::now() const
+{
+    return std::chrono::duration_cast<ComPortControl::Time>(std::chrono::nanoseconds(m_clock.nsecsElapsed()));
+}
