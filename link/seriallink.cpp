@@ -216,8 +216,13 @@ SerialLink::Finished SerialLink::finishOpening(Opened opened, const PortId &id)
             this, [this, message] { emit notice(message); }, Qt::QueuedConnection);
     }
 #endif
-    // Another port takes the line's settings as it opens; its driver may keep others.
+    // Another port takes the line's settings as it opens; its driver may keep others. Qt's open
+    // left some of the catalog's flags as it found them, which are made the settings' own first.
     std::optional<SettingRefusal> refusal = PortSettings::driverRefusal(*port, m_settings);
+    if (!refusal) {
+        if (const std::optional<QString> refused = PortSettings::own(*port, m_settings))
+            refusal = SettingRefusal{SettingRefusal::Kind::System, *refused, {}};
+    }
     if (!refusal)
         refusal = PortSettings::notTaken(*port, m_settings);
     if (refusal) {

@@ -131,6 +131,8 @@ private slots:
     void lockNameTooLong();
     void applySettings_data();
     void applySettings();
+    void flagsLeftByAnotherProgram_data();
+    void flagsLeftByAnotherProgram();
     void readBackWithoutTermios2_data();
     void readBackWithoutTermios2();
     void switchPort();
@@ -753,6 +755,51 @@ void TestLink::applySettings()
     QTRY_VERIFY2(device.received() == "ok", "waited for bytes after the change");
     runEventPasses(50);
     QCOMPARE(failed.count(), 0);
+}
+
+void TestLink::flagsLeftByAnotherProgram_data()
+{
+    QTest::addColumn<bool>("leftWhileOpen");
+    // Another program left the line in mark parity (PARENB, PARODD and CMSPAR; a pty drops
+    // PARENB, keeps the other two), and the one after it finds the line so.
+    QTest::newRow("before the open") << false;
+    QTest::newRow("before a change of the open line") << true;
+}
+
+// Qt sets parity by PARENB and PARODD and leaves CMSPAR as it finds it, so that even parity
+// would run as space; every flag the catalog has for a setting is put on the line by the link.
+void TestLink::flagsLeftByAnotherProgram()
+{
+    QFETCH(bool, leftWhileOpen);
+    PtyDevice device;
+    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
+    const auto leaveMarkParity = [&device] {
+        termios line {};
+        QVERIFY(::tcgetattr(device.terminal(), &line) == 0);
+        line.c_cflag |= PARENB | PARODD | CMSPAR;
+        line.c_cflag &= ~CRTSCTS;
+        // The pty drops PARENB, and glibc's tcsetattr says so with EINVAL: the rest took.
+        ::tcsetattr(device.terminal(), TCSANOW, &line);
+        QVERIFY(::tcgetattr(device.terminal(), &line) == 0);
+        QCOMPARE(line.c_cflag & (PARODD | CMSPAR), tcflag_t(PARODD | CMSPAR));
+    };
+    SerialLink link;
+    if (!leftWhileOpen)
+        leaveMarkParity();
+    QVERIFY2(openOn(link, device), qPrintable(link.failureMessage()));
+    if (leftWhileOpen) {
+        leaveMarkParity();
+        const LineSettings changed{1200, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop};
+        QCOMPARE(link.applySettings(changed), std::nullopt);
+    }
+
+    const termios line = device.lineSettings();
+    QVERIFY2(!(line.c_cflag & (PARODD | CMSPAR)),
+             qPrintable(QStringLiteral("the line still has %1%2")
+                            .arg(line.c_cflag & PARODD ? "PARODD " : "", line.c_cflag & CMSPAR ? "CMSPAR" : "")));
+    QCOMPARE(uint(cfgetospeed(&line)), uint(leftWhileOpen ? B1200 : B9600));
+    QVERIFY(link.output("ok"));
+    QTRY_VERIFY2(device.received() == "ok", "waited for bytes on the line");
 }
 
 void TestLink::readBackWithoutTermios2_data()
