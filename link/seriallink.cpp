@@ -85,6 +85,24 @@ std::optional<QString> raiseDtr(QSerialPort *port)
 #endif
 }
 
+// Puts RTS where the flow control wants it. Without RTS/CTS the link holds it low, as it has
+// from the open on. Under RTS/CTS, RTS tells the device that the line takes bytes: one
+// that obeys its CTS would never answer while it is low, and the 8250 and PL011 drivers raise it
+// only after they held the input back. Qt refuses to touch RTS under hardware flow control, so
+// it is raised past Qt; on Windows the driver's handshake holds it. A line without modem control
+// has no RTS to set, which is no fault.
+void setRtsFor(QSerialPort *port, QSerialPort::FlowControl flow)
+{
+    if (flow != QSerialPort::HardwareControl) {
+        port->setRequestToSend(false);
+        return;
+    }
+#ifndef Q_OS_WIN
+    int rts = TIOCM_RTS;
+    ::ioctl(port->handle(), TIOCMBIS, &rts);
+#endif
+}
+
 } // namespace
 
 SerialLink::SerialLink(QObject *parent)
@@ -236,7 +254,7 @@ SerialLink::Finished SerialLink::finishOpening(Opened opened, const PortId &id)
         QMetaObject::invokeMethod(
             this, [this, message] { emit notice(message); }, Qt::QueuedConnection);
     }
-    port->setRequestToSend(false);
+    setRtsFor(port, m_settings.flowControl);
     port->clearError();
     return owned.release();
 }
@@ -426,6 +444,10 @@ std::optional<SettingRefusal> SerialLink::applySettings(const LineSettings &sett
     else
         refusal = PortSettings::notTaken(*m_port, settings);
     if (!refusal) {
+        if (settings.flowControl != m_settings.flowControl) {
+            setRtsFor(m_port, settings.flowControl);
+            m_port->clearError();
+        }
         m_settings = settings;
         return std::nullopt;
     }

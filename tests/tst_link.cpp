@@ -41,6 +41,10 @@ std::atomic<dev_t> g_dtrRefusedOn{0};
 // kernel, qemu-user); 0 while no test asks for it.
 std::atomic<dev_t> g_termios2MissingOn{0};
 std::atomic<int> g_termios2Error{0};
+// The terminal whose RTS the test follows, and where the requests left it: up from the open
+// on, as the kernel raises it at every open of a tty. A pty has no RTS, but the requests show.
+std::atomic<dev_t> g_rtsFollowedOn{0};
+std::atomic<bool> g_rtsUp{true};
 
 // Named after this test program, so that tests running side by side never meet on its lock
 // file, which Qt takes before it finds that the device is missing.
@@ -73,7 +77,7 @@ void runEventPasses(int passes)
 
 // Qt SerialPort sets the modem lines, and the read-back reads the line, through the C library's
 // ioctl; this one, in the test program, stands in front of it and refuses DTR, or fails TCGETS2,
-// on the chosen terminal. Everything else goes to the C library as it is.
+// on the chosen terminal, and follows RTS on another. Everything else goes to the C library as it is.
 extern "C" int ioctl(int fd, unsigned long request, ...) noexcept
 {
     va_list arguments;
@@ -90,6 +94,14 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept
         && on(g_dtrRefusedOn.load())) {
         errno = EIO;
         return -1;
+    }
+    if ((request == TIOCMBIS || request == TIOCMBIC || request == TIOCMSET) && argument
+        && on(g_rtsFollowedOn.load())) {
+        const bool rts = *static_cast<const int *>(argument) & TIOCM_RTS;
+        if (request == TIOCMSET)
+            g_rtsUp = rts;
+        else if (rts)
+            g_rtsUp = request == TIOCMBIS;
     }
     if (request == KernelTermios::readRequest() && on(g_termios2MissingOn.load())) {
         errno = g_termios2Error.load();
@@ -124,6 +136,8 @@ private slots:
     void emptyVariableOpensNothing();
     void refusedDtr_data();
     void refusedDtr();
+    void rtsFollowsTheFlowControl_data();
+    void rtsFollowsTheFlowControl();
     void openFailure_data();
     void openFailure();
     void openWithoutPermission();
@@ -600,6 +614,42 @@ void TestLink::refusedDtr()
         for (const char *part : {"Com 1", "DTR", "sigue abierto"})
             QVERIFY2(message.contains(QString::fromUtf8(part)), qPrintable(message));
     }
+}
+
+void TestLink::rtsFollowsTheFlowControl_data()
+{
+    QTest::addColumn<QSerialPort::FlowControl>("atOpen");
+    QTest::addColumn<QSerialPort::FlowControl>("then");
+    QTest::addColumn<bool>("rtsUp");
+
+    QTest::newRow("no flow control") << QSerialPort::NoFlowControl << QSerialPort::NoFlowControl << false;
+    QTest::newRow("RTS/CTS from the open") << QSerialPort::HardwareControl << QSerialPort::HardwareControl << true;
+    QTest::newRow("RTS/CTS chosen on the open line") << QSerialPort::NoFlowControl << QSerialPort::HardwareControl << true;
+}
+
+// Under RTS/CTS a device that obeys its CTS sends only while RTS is up.
+void TestLink::rtsFollowsTheFlowControl()
+{
+    QFETCH(QSerialPort::FlowControl, atOpen);
+    QFETCH(QSerialPort::FlowControl, then);
+    PtyDevice device;
+    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
+    struct stat file {};
+    QVERIFY(::stat(QFile::encodeName(device.path()).constData(), &file) == 0);
+    g_rtsUp = true;
+    g_rtsFollowedOn = file.st_rdev;
+    const auto stopFollowing = qScopeGuard([] { g_rtsFollowedOn = 0; });
+    SerialLink link;
+    LineSettings settings;
+    settings.flowControl = atOpen;
+    QCOMPARE(link.applySettings(settings), std::nullopt);
+    QVERIFY2(openOn(link, device), qPrintable(link.failureMessage()));
+    settings.flowControl = then;
+    QCOMPARE(link.applySettings(settings), std::nullopt);
+
+    QTEST(g_rtsUp.load(), "rtsUp");
+    QVERIFY(link.output("ok"));
+    QTRY_VERIFY2(device.received() == "ok", "waited for bytes on the line");
 }
 
 void TestLink::openFailure_data()
