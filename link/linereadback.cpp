@@ -67,7 +67,8 @@ bool readsThroughTermiosOnly(int descriptor)
 {
     KernelTermios::Line line;
     termios old{};
-    return KernelTermios::lacksTermios2(KernelTermios::read(descriptor, line)) && ::tcgetattr(descriptor, &old) == 0;
+    return KernelTermios::lacksTermios2(KernelTermios::read(descriptor, line))
+        && ::tcgetattr(descriptor, &old) == 0;
 }
 
 // The driver behind a terminal, from sysfs: /sys/dev/char/MAJOR:MINOR/device/driver.

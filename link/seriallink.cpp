@@ -85,12 +85,12 @@ std::optional<QString> raiseDtr(QSerialPort *port)
 #endif
 }
 
-// Puts RTS where the flow control wants it. Without RTS/CTS the link holds it low, as it has
-// from the open on. Under RTS/CTS, RTS tells the device that the line takes bytes: one
-// that obeys its CTS would never answer while it is low, and the 8250 and PL011 drivers raise it
-// only after they held the input back. Qt refuses to touch RTS under hardware flow control, so
-// it is raised past Qt; on Windows the driver's handshake holds it. A line without modem control
-// has no RTS to set, which is no fault.
+// Puts RTS where the flow control wants it. Without RTS/CTS the link holds it low, as from the
+// open on. Under RTS/CTS, RTS tells the device that the line takes bytes: one that obeys its CTS
+// never answers while it is low, and the kernel's serial core (8250, PL011) raises it only when
+// it lets the input go again after holding it back. Qt refuses to touch RTS under hardware flow
+// control, so it is raised past Qt; on Windows the driver's handshake holds it. A line without
+// modem control has no RTS to set, which is no fault.
 void setRtsFor(QSerialPort *port, QSerialPort::FlowControl flow)
 {
     if (flow != QSerialPort::HardwareControl) {
