@@ -61,21 +61,14 @@ bool namedByTermios(qint32 speed)
     return false;
 }
 
-// Whether TCGETS2's failure says only that this system lacks it: an old kernel answers EINVAL
-// or ENOTTY, qemu-user ENOSYS (Debian 12's) or ENOTTY (10.0's), a container's emulated terminal
-// any of them.
-bool lacksTermios2(int error)
-{
-    return error == ENOSYS || error == ENOTTY || error == EINVAL;
-}
-
 // Whether the line reads back through termios alone: TCGETS2 is missing here, while tcgetattr
 // reads the line.
 bool readsThroughTermiosOnly(int descriptor)
 {
     KernelTermios::Line line;
     termios old{};
-    return lacksTermios2(KernelTermios::read(descriptor, line)) && ::tcgetattr(descriptor, &old) == 0;
+    return KernelTermios::lacksTermios2(KernelTermios::read(descriptor, line))
+        && ::tcgetattr(descriptor, &old) == 0;
 }
 
 // The driver behind a terminal, from sysfs: /sys/dev/char/MAJOR:MINOR/device/driver.
@@ -120,7 +113,7 @@ Reading read(QSerialPort &port)
     // Without termios2 (an old kernel, a container's emulated terminal, qemu-user) the C
     // library's termios still reads the line, at the speeds it names.
     termios old{};
-    if (!lacksTermios2(error) || ::tcgetattr(descriptor, &old) != 0)
+    if (!KernelTermios::lacksTermios2(error) || ::tcgetattr(descriptor, &old) != 0)
         return {std::nullopt, qt_error_string(error)};
     if ((old.c_cflag & KernelTermios::speedMask()) == KernelTermios::otherSpeedCode())
         return {std::nullopt, tr("el puerto funciona a una velocidad fuera de las estándar, que "

@@ -85,6 +85,24 @@ std::optional<QString> raiseDtr(QSerialPort *port)
 #endif
 }
 
+// Puts RTS where the flow control wants it. Without RTS/CTS the link holds it low, as from the
+// open on. Under RTS/CTS, RTS tells the device that the line takes bytes: one that obeys its CTS
+// never answers while it is low, and the kernel's serial core (8250, PL011) raises it only when
+// it lets the input go again after holding it back. Qt refuses to touch RTS under hardware flow
+// control, so it is raised past Qt; on Windows the driver's handshake holds it. A line without
+// modem control has no RTS to set, which is no fault.
+void setRtsFor(QSerialPort *port, QSerialPort::FlowControl flow)
+{
+    if (flow != QSerialPort::HardwareControl) {
+        port->setRequestToSend(false);
+        return;
+    }
+#ifndef Q_OS_WIN
+    int rts = TIOCM_RTS;
+    ::ioctl(port->handle(), TIOCMBIS, &rts);
+#endif
+}
+
 } // namespace
 
 SerialLink::SerialLink(QObject *parent)
@@ -216,8 +234,13 @@ SerialLink::Finished SerialLink::finishOpening(Opened opened, const PortId &id)
             this, [this, message] { emit notice(message); }, Qt::QueuedConnection);
     }
 #endif
-    // Another port takes the line's settings as it opens; its driver may keep others.
+    // Another port takes the line's settings as it opens; its driver may keep others. Qt's open
+    // left some of the catalog's flags as it found them, which are made the settings' own first.
     std::optional<SettingRefusal> refusal = PortSettings::driverRefusal(*port, m_settings);
+    if (!refusal) {
+        if (const std::optional<QString> refused = PortSettings::own(*port, m_settings))
+            refusal = SettingRefusal{SettingRefusal::Kind::System, *refused, {}};
+    }
     if (!refusal)
         refusal = PortSettings::notTaken(*port, m_settings);
     if (refusal) {
@@ -231,7 +254,7 @@ SerialLink::Finished SerialLink::finishOpening(Opened opened, const PortId &id)
         QMetaObject::invokeMethod(
             this, [this, message] { emit notice(message); }, Qt::QueuedConnection);
     }
-    port->setRequestToSend(false);
+    setRtsFor(port, m_settings.flowControl);
     port->clearError();
     return owned.release();
 }
@@ -422,6 +445,10 @@ std::optional<SettingRefusal> SerialLink::applySettings(const LineSettings &sett
     else
         refusal = PortSettings::notTaken(*m_port, settings);
     if (!refusal) {
+        if (settings.flowControl != m_settings.flowControl) {
+            setRtsFor(m_port, settings.flowControl);
+            m_port->clearError();
+        }
         m_settings = settings;
         return std::nullopt;
     }

@@ -1,9 +1,7 @@
 #include "query/queryrun.h"
 
 #include "exchange/request.h"
-#include "link/linkmessages.h"
 #include "query/consoleoutput.h"
-#include "settings/settingcatalog.h"
 #include "toolkit/renderings.h"
 #include "toolkit/standardstreams.h"
 
@@ -28,21 +26,14 @@ QueryRun::QueryRun(const QuerySettings &settings, QObject *parent)
 void QueryRun::start()
 {
     m_link.setPort(m_settings.port);
+    // The port opens with the query's settings, which are on the line before the link raises
+    // DTR: a device that greets when DTR rises is heard at the query's speed. A closed link only
+    // keeps them, and refuses nothing; a line that does not take them is an opening that failed.
+    m_link.applySettings(m_settings.line);
     if (!m_link.setPortOpen(true)) {
         warn(m_link.failureMessage());
         end(kLineFault);
         return;
-    }
-    if (m_settings.line != m_link.settings()) {
-        if (const std::optional<SettingRefusal> cause = m_link.applySettings(m_settings.line)) {
-            // The panel's sentence, less its last line: here the port does not stay open.
-            const QString refused =
-                LinkMessages::settingRefused(m_link.port(), SettingCatalog::sentence(m_settings.line), *cause);
-            warn(refused.section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n')
-                 + tr("No se hizo ninguna consulta."));
-            end(kLineFault);
-            return;
-        }
     }
     // From the event loop, so that bytes the device sent before the port was ours have been
     // read first, and count as unasked rather than as the reply.

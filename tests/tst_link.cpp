@@ -41,6 +41,10 @@ std::atomic<dev_t> g_dtrRefusedOn{0};
 // kernel, qemu-user); 0 while no test asks for it.
 std::atomic<dev_t> g_termios2MissingOn{0};
 std::atomic<int> g_termios2Error{0};
+// The terminal whose RTS the test follows, and where the requests left it: up from the open
+// on, as the kernel raises it at every open of a tty. A pty has no RTS, but the requests show.
+std::atomic<dev_t> g_rtsFollowedOn{0};
+std::atomic<bool> g_rtsUp{true};
 
 // Named after this test program, so that tests running side by side never meet on its lock
 // file, which Qt takes before it finds that the device is missing.
@@ -73,7 +77,7 @@ void runEventPasses(int passes)
 
 // Qt SerialPort sets the modem lines, and the read-back reads the line, through the C library's
 // ioctl; this one, in the test program, stands in front of it and refuses DTR, or fails TCGETS2,
-// on the chosen terminal. Everything else goes to the C library as it is.
+// on the chosen terminal, and follows RTS on another. Everything else goes to the C library as it is.
 extern "C" int ioctl(int fd, unsigned long request, ...) noexcept
 {
     va_list arguments;
@@ -90,6 +94,14 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept
         && on(g_dtrRefusedOn.load())) {
         errno = EIO;
         return -1;
+    }
+    if ((request == TIOCMBIS || request == TIOCMBIC || request == TIOCMSET) && argument
+        && on(g_rtsFollowedOn.load())) {
+        const bool rts = *static_cast<const int *>(argument) & TIOCM_RTS;
+        if (request == TIOCMSET)
+            g_rtsUp = rts;
+        else if (rts)
+            g_rtsUp = request == TIOCMBIS;
     }
     if (request == KernelTermios::readRequest() && on(g_termios2MissingOn.load())) {
         errno = g_termios2Error.load();
@@ -124,6 +136,8 @@ private slots:
     void emptyVariableOpensNothing();
     void refusedDtr_data();
     void refusedDtr();
+    void rtsFollowsTheFlowControl_data();
+    void rtsFollowsTheFlowControl();
     void openFailure_data();
     void openFailure();
     void openWithoutPermission();
@@ -131,6 +145,8 @@ private slots:
     void lockNameTooLong();
     void applySettings_data();
     void applySettings();
+    void flagsLeftByAnotherProgram_data();
+    void flagsLeftByAnotherProgram();
     void readBackWithoutTermios2_data();
     void readBackWithoutTermios2();
     void switchPort();
@@ -600,6 +616,42 @@ void TestLink::refusedDtr()
     }
 }
 
+void TestLink::rtsFollowsTheFlowControl_data()
+{
+    QTest::addColumn<QSerialPort::FlowControl>("atOpen");
+    QTest::addColumn<QSerialPort::FlowControl>("then");
+    QTest::addColumn<bool>("rtsUp");
+
+    QTest::newRow("no flow control") << QSerialPort::NoFlowControl << QSerialPort::NoFlowControl << false;
+    QTest::newRow("RTS/CTS from the open") << QSerialPort::HardwareControl << QSerialPort::HardwareControl << true;
+    QTest::newRow("RTS/CTS chosen on the open line") << QSerialPort::NoFlowControl << QSerialPort::HardwareControl << true;
+}
+
+// Under RTS/CTS a device that obeys its CTS sends only while RTS is up.
+void TestLink::rtsFollowsTheFlowControl()
+{
+    QFETCH(QSerialPort::FlowControl, atOpen);
+    QFETCH(QSerialPort::FlowControl, then);
+    PtyDevice device;
+    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
+    struct stat file {};
+    QVERIFY(::stat(QFile::encodeName(device.path()).constData(), &file) == 0);
+    g_rtsUp = true;
+    g_rtsFollowedOn = file.st_rdev;
+    const auto stopFollowing = qScopeGuard([] { g_rtsFollowedOn = 0; });
+    SerialLink link;
+    LineSettings settings;
+    settings.flowControl = atOpen;
+    QCOMPARE(link.applySettings(settings), std::nullopt);
+    QVERIFY2(openOn(link, device), qPrintable(link.failureMessage()));
+    settings.flowControl = then;
+    QCOMPARE(link.applySettings(settings), std::nullopt);
+
+    QTEST(g_rtsUp.load(), "rtsUp");
+    QVERIFY(link.output("ok"));
+    QTRY_VERIFY2(device.received() == "ok", "waited for bytes on the line");
+}
+
 void TestLink::openFailure_data()
 {
     QTest::addColumn<QString>("name");
@@ -753,6 +805,52 @@ void TestLink::applySettings()
     QTRY_VERIFY2(device.received() == "ok", "waited for bytes after the change");
     runEventPasses(50);
     QCOMPARE(failed.count(), 0);
+}
+
+void TestLink::flagsLeftByAnotherProgram_data()
+{
+    QTest::addColumn<bool>("leftWhileOpen");
+    // Another program left the line in mark parity (PARENB, PARODD and CMSPAR; a pty drops
+    // PARENB, keeps the other two), and the one after it finds the line so.
+    QTest::newRow("before the open") << false;
+    QTest::newRow("before a change of the open line") << true;
+}
+
+// Qt sets parity by PARENB and PARODD and leaves CMSPAR as it finds it, so that even parity
+// would run as space; every flag the catalog has for a setting is put on the line by the link.
+void TestLink::flagsLeftByAnotherProgram()
+{
+    QFETCH(bool, leftWhileOpen);
+    PtyDevice device;
+    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
+    const auto leaveMarkParity = [&device] {
+        termios line {};
+        QVERIFY(::tcgetattr(device.terminal(), &line) == 0);
+        line.c_cflag |= PARENB | PARODD | CMSPAR;
+        line.c_cflag &= ~CRTSCTS;
+        // The pty drops PARENB, and glibc's tcsetattr says so with EINVAL: the rest took, but
+        // for CMSPAR under qemu-user, which passes no such flag.
+        ::tcsetattr(device.terminal(), TCSANOW, &line);
+        QVERIFY(::tcgetattr(device.terminal(), &line) == 0);
+        QVERIFY2(line.c_cflag & PARODD, "the pty keeps PARODD");
+    };
+    SerialLink link;
+    if (!leftWhileOpen)
+        leaveMarkParity();
+    QVERIFY2(openOn(link, device), qPrintable(link.failureMessage()));
+    if (leftWhileOpen) {
+        leaveMarkParity();
+        const LineSettings changed{1200, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop};
+        QCOMPARE(link.applySettings(changed), std::nullopt);
+    }
+
+    const termios line = device.lineSettings();
+    QVERIFY2(!(line.c_cflag & (PARODD | CMSPAR)),
+             qPrintable(QStringLiteral("the line still has %1%2")
+                            .arg(line.c_cflag & PARODD ? "PARODD " : "", line.c_cflag & CMSPAR ? "CMSPAR" : "")));
+    QCOMPARE(uint(cfgetospeed(&line)), uint(leftWhileOpen ? B1200 : B9600));
+    QVERIFY(link.output("ok"));
+    QTRY_VERIFY2(device.received() == "ok", "waited for bytes on the line");
 }
 
 void TestLink::readBackWithoutTermios2_data()

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <termios.h>
 #include <utility>
 
 namespace {
@@ -157,6 +158,7 @@ private slots:
     void cutRepliesCountTheirRest_data();
     void cutRepliesCountTheirRest();
     void noticesReachTheScript();
+    void settingsBeforeDtr();
     void jsonReadsBack();
     void csvReadsBack();
     void signalEndsTheWait();
@@ -723,6 +725,31 @@ void TestQuery::noticesReachTheScript()
                  && run.err.contains("se abrió, pero el adaptador no activó la señal DTR")
                  && run.err.contains("el puerto sigue abierto."),
              qPrintable(run.err));
+}
+
+// The line has the query's settings when the program raises DTR: a device that greets when DTR
+// rises is heard at the query's speed, not at the 9600 bit/s that a port opens with.
+void TestQuery::settingsBeforeDtr()
+{
+    const QString noting = qEnvironmentVariable("RECEPCION_DTR_SPEED");
+    if (noting.isEmpty())
+        QSKIP("RECEPCION_DTR_SPEED names no library; run this test through ctest");
+    Simulator simulator;
+    QVERIFY(startDevice(simulator, "dtr-speed", {}));
+    const QString log = m_dir.filePath("dtr-speed.dtr");
+    QProcessEnvironment preload;
+    preload.insert(QStringLiteral("LD_PRELOAD"), noting);
+    preload.insert(QStringLiteral("RECEPCION_DTR_SPEED_LOG"), log);
+#ifdef __SANITIZE_ADDRESS__
+    preload.insert(QStringLiteral("ASAN_OPTIONS"),
+                   qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+#endif
+    const Run run = query({"--velocidad", "19200"}, m_dir.filePath("dtr-speed"), preload);
+    QVERIFY2(run.status == 0, qPrintable(QStringLiteral("status %1, stderr: %2").arg(run.status).arg(run.err)));
+    QCOMPARE(field(run.out, "Bytes"), QStringLiteral("41 42"));
+    QFile noted(log);
+    QVERIFY2(noted.open(QIODevice::ReadOnly), "the program raised DTR");
+    QCOMPARE(noted.readAll(), QByteArray::number(uint(B19200)) + '\n');
 }
 
 void TestQuery::jsonReadsBack()

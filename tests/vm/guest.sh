@@ -210,3 +210,47 @@ opens_seen() {
 device_present() {
     [[ -e $1 ]]
 }
+
+# start_query NAME DEVICE OPTION...: the query mode on DEVICE in the background, its output in
+# $work/NAME.out and .err; $program_pid is its PID.
+start_query() {
+    local name=$1 device=$2
+    shift 2
+    RECEPCION_COM1=$device "$program" --consultar "$@" >"$work/$name.out" 2>"$work/$name.err" </dev/null &
+    program_pid=$!
+    started+=("$program_pid")
+    program_name=$name
+}
+
+# uart_lines LINE: the 8250 driver's line for ttyS<LINE> in /proc/tty/driver/serial, which ends
+# with the modem lines that TIOCMGET gives ("RTS|DTR"). TIOCMGET itself needs the device open,
+# and every open of a tty raises DTR and RTS.
+uart_lines() {
+    grep "^$1: " /proc/tty/driver/serial
+}
+
+# lines_while_running LINE: while the program runs, reads the lines of ttyS<LINE> and prints the
+# last reading with DTR up, taken while the program held the port open; the kernel drops DTR
+# and RTS together when the port closes.
+lines_while_running() {
+    local now last=
+    while is_running "$program_pid"; do
+        now=$(uart_lines "$1")
+        [[ $now == *DTR* ]] && last=$now
+        sleep 0.02
+    done
+    echo "lines: ${last:-none with DTR}"
+}
+
+# leave_mark_parity DEVICE: the line as another program may leave it, in mark parity; prints
+# stty's view of its parity flags.
+leave_mark_parity() {
+    /usr/bin/stty -F "$1" 9600 cs8 parenb parodd cmspar && parity_flags "$1"
+}
+
+# parity_flags DEVICE: the parity flags of the line as termios holds them ("parenb -parodd
+# -cmspar").
+parity_flags() {
+    /usr/bin/stty -F "$1" -a | tr ' ' '\n' | grep -xE -- '-?(parenb|parodd|cmspar)' | tr '\n' ' '
+    echo
+}

@@ -176,4 +176,59 @@ def listing_opens_nothing(rig):
     rig.check("opened /dev/ttyS1" in out, "the watch sees an open of /dev/ttyS1", out.strip())
 
 
-ALL = [worked_example, every_byte, every_option, refusals, unplug, replug, listing_opens_nothing]
+def mark_parity_left(rig):
+    """A 16550 that another program left in mark parity (PARENB, PARODD, CMSPAR): even parity
+    asked, from the query's open and from the panel, must run as even, not as space. QEMU's chip
+    shows no mark or space in its trace, so termios tells, in the guest."""
+    for how in ("query", "window"):
+        rig.what = "even parity over mark parity left behind, %s" % how
+        status, out = rig.guest("leave_mark_parity /dev/ttyS1")
+        if not rig.check(status == 0 and out.split() == ["parenb", "parodd", "cmspar"],
+                         "the line is left in mark parity", out.strip()):
+            continue
+        if how == "query":
+            rig.m.uart.set_reply(EXAMPLE)
+            status, out = rig.guest("start_query mark-parity /dev/ttyS1 --paridad par; wait_exit 60; "
+                                    "echo \"status ${status:-killed}\"; cat \"$work/mark-parity.out\"")
+            said = rig.stderr("mark-parity")
+            rig.check("status 0" in out and said == "", "exit status 0 and no message", out.strip() + said)
+            rig.check("Bytes: 41 42" in out, "the reply 41 42", out.strip())
+            continue
+        if not rig.start("mark-parity", "uart"):
+            continue
+        if rig.option("uart", "Paridad", "Paridad Par"):
+            status, out = rig.guest("parity_flags /dev/ttyS1")
+            rig.check(out.split() == ["parenb", "-parodd", "-cmspar"], "termios holds even parity",
+                      out.strip())
+            rig.reaches("uart", {"parity": "E"})
+            rig.exchange("uart", EXAMPLE, "then an exchange", numbers=False)
+        rig.end(0)
+
+
+def rts_under_flow_control(rig):
+    """RTS while the query holds the 16550, without flow control and with RTS/CTS. QEMU's 16550
+    reads CTS low, so under RTS/CTS the request waits in the driver: the device, which would
+    answer, never hears it, and the query ends without a reply."""
+    rows = (("ninguno", b"", False, []),
+            ("rts-cts", EXAMPLE, True, ["2 bytes escritos no salieron"]))
+    for flow, reply, rts, words in rows:
+        rig.what = "RTS with --flujo %s, uart" % flow
+        name = "rts-" + flow
+        # A silent device keeps the query, and the port, open for the whole wait.
+        rig.m.uart.set_reply(reply)
+        status, out = rig.guest("start_query %s /dev/ttyS1 --flujo %s --espera 3000; "
+                                "lines_while_running 1; wait_exit 60; echo \"status ${status:-killed}\""
+                                % (name, flow))
+        read = [line for line in out.splitlines() if line.startswith("lines: ")]
+        lines = read[-1] if read else out.strip()
+        rig.check(("RTS" in lines) == rts and "DTR" in lines,
+                  "RTS is %s while the program holds the line" % ("up" if rts else "down"), lines)
+        said = rig.stderr(name)
+        rig.check("status 3" in out and "no tuvo respuesta" in said and all(w in said for w in words),
+                  "no reply within --espera, exit status 3%s" % "".join(", " + w for w in words),
+                  out.strip() + said)
+    rig.m.uart.set_reply(EXAMPLE)
+
+
+ALL = [worked_example, every_byte, every_option, refusals, mark_parity_left, rts_under_flow_control, unplug,
+       replug, listing_opens_nothing]
