@@ -224,7 +224,9 @@ QString portHeld(const PortId &port, const PortLock::Holder &holder)
                   .arg(holder.lockFile);
     }
     QString who;
-    if (holder.pid == 0)
+    if (holder.exclusive)
+        who = tr("lo tiene abierto en modo exclusivo");
+    else if (holder.pid == 0)
         who = tr("otro proceso tiene el dispositivo reservado");
     else if (holder.lockFile.isEmpty())
         who = tr("el proceso %1%2 tiene el dispositivo reservado").arg(holder.pid).arg(program);

@@ -18,8 +18,10 @@ struct Holder {
     qint64 pid = 0;
     // The program's name, when the system tells it.
     QString program;
-    // The lock file, or empty when the device itself is held with flock().
+    // The lock file, or empty when the device itself is held with flock() or exclusive mode.
     QString lockFile;
+    // Held in exclusive mode only (TIOCEXCL, as screen holds it), which names no process.
+    bool exclusive = false;
 };
 
 // A lock file of a live process (another one, or this one through another port) for the

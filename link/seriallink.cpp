@@ -1,5 +1,6 @@
 #include "link/seriallink.h"
 
+#include "link/deviceprobe.h"
 #include "link/lineloss.h"
 #include "link/linereadback.h"
 #include "link/linkmessages.h"
@@ -161,6 +162,10 @@ SerialLink::Opened SerialLink::openDevice(const PortId &id, const LineSettings &
     // Qt would take this lock for a stale one and overwrite it.
     if (const std::optional<PortLock::Holder> holder = PortLock::lockHolder(id.device))
         return LinkMessages::portHeld(id, *holder);
+    // Kept open until Qt's open is made.
+    const DeviceProbe probe(id.device);
+    if (probe.holder())
+        return LinkMessages::portHeld(id, *probe.holder());
 #endif
     // No fault of Qt's reaches handleError() yet: none is connected before the port is open.
     auto port = std::make_unique<QSerialPort>();

@@ -27,6 +27,7 @@
 #include <cstdarg>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -41,6 +42,29 @@ std::atomic<dev_t> g_dtrRefusedOn{0};
 // kernel, qemu-user); 0 while no test asks for it.
 std::atomic<dev_t> g_termios2MissingOn{0};
 std::atomic<int> g_termios2Error{0};
+
+// The terminal on which every request that changes the line is counted, as another program
+// holding it would see them; 0 while no test asks for it.
+std::atomic<dev_t> g_changesWatchedOn{0};
+std::atomic<int> g_changes{0};
+bool onTerminal(int fd, dev_t device)
+{
+    struct stat file {};
+    return device != 0 && ::fstat(fd, &file) == 0 && file.st_rdev == device;
+}
+
+// The requests that set a line, its modes or its modem lines, or flush it.
+bool changesTheLine(unsigned long request)
+{
+    for (const unsigned long changing : {TCSETS, TCSETSW, TCSETSF, TCFLSH, TCSBRK, TCXONC, TIOCEXCL,
+                                         TIOCNXCL, TIOCMBIS, TIOCMBIC, TIOCMSET, TIOCSBRK}) {
+        if (request == changing)
+            return true;
+    }
+    // TCSETS2, TCSETSW2 and TCSETSF2, whose numbers also hold the size of struct termios2.
+    const unsigned long number = request & 0xFFFF;
+    return number >= ('T' << 8 | 0x2B) && number <= ('T' << 8 | 0x2D);
+}
 
 // Named after this test program, so that tests running side by side never meet on its lock
 // file, which Qt takes before it finds that the device is missing.
@@ -82,10 +106,9 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept
     va_end(arguments);
     using Ioctl = int (*)(int, unsigned long, ...);
     static const auto real = reinterpret_cast<Ioctl>(dlsym(RTLD_NEXT, "ioctl"));
-    const auto on = [fd](dev_t device) {
-        struct stat file {};
-        return device != 0 && ::fstat(fd, &file) == 0 && file.st_rdev == device;
-    };
+    const auto on = [fd](dev_t device) { return onTerminal(fd, device); };
+    if (changesTheLine(request) && on(g_changesWatchedOn.load()))
+        ++g_changes;
     if (request == TIOCMBIS && argument && (*static_cast<const int *>(argument) & TIOCM_DTR)
         && on(g_dtrRefusedOn.load())) {
         errno = EIO;
@@ -96,6 +119,25 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept
         return -1;
     }
     return real(fd, request, argument);
+}
+
+// Qt sets the line through the C library's tcsetattr(), which does not call ioctl().
+extern "C" int tcsetattr(int fd, int action, const termios *line) noexcept
+{
+    using SetLine = int (*)(int, int, const termios *);
+    static const auto real = reinterpret_cast<SetLine>(dlsym(RTLD_NEXT, "tcsetattr"));
+    if (onTerminal(fd, g_changesWatchedOn.load()))
+        ++g_changes;
+    return real(fd, action, line);
+}
+
+extern "C" int tcflush(int fd, int queue) noexcept
+{
+    using Flush = int (*)(int, int);
+    static const auto real = reinterpret_cast<Flush>(dlsym(RTLD_NEXT, "tcflush"));
+    if (onTerminal(fd, g_changesWatchedOn.load()))
+        ++g_changes;
+    return real(fd, queue);
 }
 
 class TestLink : public QObject
@@ -118,6 +160,8 @@ private slots:
     void portHeldElsewhere();
     void portHeldByAnotherProgram_data();
     void portHeldByAnotherProgram();
+    void heldLineIsNotTouched_data();
+    void heldLineIsNotTouched();
     void pushedBackBytesWait();
     void readThatFindsNothing();
     void emptyVariableOpensNothing_data();
@@ -479,6 +523,67 @@ void TestLink::portHeldByAnotherProgram()
         QFile lock(lockFile);
         QVERIFY2(lock.open(QIODevice::ReadOnly), "the other program's lock is still there");
         QCOMPARE(lock.readAll(), before);
+    }
+}
+
+void TestLink::heldLineIsNotTouched_data()
+{
+    QTest::addColumn<QString>("hold");
+
+    // picocom, tio and miniterm hold the port with flock(); screen with the exclusive mode only,
+    // which root's open passes and Qt's close would clear.
+    QTest::newRow("flock() on the device") << "flock";
+    QTest::newRow("exclusive mode") << "exclusive";
+}
+
+void TestLink::heldLineIsNotTouched()
+{
+    QFETCH(QString, hold);
+    PtyDevice device;
+    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
+    // The holder's line, at a speed of its own.
+    termios line = device.lineSettings();
+    cfsetspeed(&line, B19200);
+    QVERIFY(::tcsetattr(device.terminal(), TCSANOW, &line) == 0);
+    QProcess other;
+    const auto endOther = qScopeGuard([&] {
+        g_changesWatchedOn = 0;
+        other.kill();
+        other.waitForFinished();
+        ::ioctl(device.terminal(), TIOCNXCL);
+    });
+    if (hold == "flock") {
+        other.start(QStringLiteral("flock"), {device.path(), QStringLiteral("-c"),
+                                              QStringLiteral("echo held; exec cat")});
+        QVERIFY2(other.waitForStarted(), "flock(1) from util-linux is needed");
+        QVERIFY2(other.waitForReadyRead(5000), "waited for flock(1) to hold the device");
+    } else {
+        int exclusive = 0;
+        if (::ioctl(device.terminal(), TIOCEXCL) != 0
+            || ::ioctl(device.terminal(), TIOCGEXCL, &exclusive) != 0 || !exclusive)
+            QSKIP("this system cannot tell a terminal's exclusive mode (TIOCGEXCL)");
+    }
+    struct stat terminal {};
+    QVERIFY(::fstat(device.terminal(), &terminal) == 0);
+    g_changes = 0;
+    g_changesWatchedOn = terminal.st_rdev;
+
+    SerialLink link;
+    link.setPort(com1(device));
+    QVERIFY2(!link.setPortOpen(true), "a port that another program holds is not opened");
+    const QString message = link.failureMessage();
+    QVERIFY2(message.contains(QStringLiteral("Otro programa está usando el puerto")), qPrintable(message));
+    QVERIFY2(message.contains(hold == "flock" ? QString::number(other.processId())
+                                              : QStringLiteral("modo exclusivo")),
+             qPrintable(message));
+    g_changesWatchedOn = 0;
+    QCOMPARE(g_changes.load(), 0);
+    const termios after = device.lineSettings();
+    QCOMPARE(uint(cfgetospeed(&after)), uint(B19200));
+    if (hold == "exclusive") {
+        int exclusive = 0;
+        QVERIFY(::ioctl(device.terminal(), TIOCGEXCL, &exclusive) == 0);
+        QVERIFY2(exclusive, "the holder's exclusive mode stays set");
     }
 }
 
