@@ -39,6 +39,10 @@ DeviceProbe::DeviceProbe(const QString &device)
     }
 #endif
     m_holder = PortLock::flockDevice(m_fd, device);
+    // Taken only to see whether it could be: held on, it would refuse the port to another copy
+    // of this program that opened it a moment before and takes its flock() only now.
+    if (!m_holder)
+        ::flock(m_fd, LOCK_UN);
 #else
     Q_UNUSED(device);
 #endif

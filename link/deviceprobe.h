@@ -9,9 +9,9 @@
 // A look at the device itself before Qt opens it: Qt's open takes the exclusive mode, sets the
 // line and only then could flock() be tried, so a port that another program holds would be
 // changed under it and restored. The probe opens the device without blocking and changes
-// nothing on it: a second open of a line that is open already leaves it as it is. It stays open,
-// holding its flock(), while Qt opens the port, so that a free port is opened once and no other
-// program takes it meanwhile. Windows has no such marks.
+// nothing on it: a second open of a line that is open already leaves it as it is. It stays open
+// while Qt opens the port, so that a free port is not closed, and its DTR dropped, between the
+// two opens. Windows has no such marks.
 class DeviceProbe
 {
 public:

@@ -339,22 +339,27 @@ Examined examine(const QString &path)
 
 // Removes a stale lock, when the path still names the file that was read. Another copy of this
 // program taking over the same lock holds flock() on it while it looks and removes, so that
-// neither removes the lock that the other's Qt has made meanwhile. Gives the system's words when
-// the file could not be removed.
-std::optional<QString> removeStale(const QString &path, int fd)
+// neither removes the lock that the other's Qt has made meanwhile; a lock so taken over, or
+// changed, is left to Qt's judgement. Refused gives the system's words.
+struct Removal {
+    enum class Kind { Removed, LeftAlone, Refused } kind;
+    QString cause;
+};
+
+Removal removeStale(const QString &path, int fd)
 {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return std::nullopt;
+        return {Removal::Kind::LeftAlone, {}};
     struct stat read{};
     struct stat now{};
     const QByteArray name = QFile::encodeName(path);
     if (::fstat(fd, &read) != 0 || ::lstat(name.constData(), &now) != 0
         || read.st_dev != now.st_dev || read.st_ino != now.st_ino) {
-        return std::nullopt;
+        return {Removal::Kind::LeftAlone, {}};
     }
     if (::unlink(name.constData()) != 0)
-        return qt_error_string(errno);
-    return std::nullopt;
+        return {Removal::Kind::Refused, qt_error_string(errno)};
+    return {Removal::Kind::Removed, {}};
 }
 
 enum class Stale { Remove, PassOver };
@@ -384,12 +389,14 @@ PortLock::Reading readLocks(const QString &device, Stale stale)
             if (stale == Stale::PassOver)
                 continue;
             PortLock::StaleLock lock{path, examined.pid, QFileInfo(path).owner(), {}};
-            if (const std::optional<QString> refused = removeStale(path, examined.fd)) {
-                lock.cause = *refused;
+            const Removal removal = removeStale(path, examined.fd);
+            if (removal.kind == Removal::Kind::Refused) {
+                lock.cause = removal.cause;
                 reading.stuck = lock;
                 return reading;
             }
-            reading.removed.append(lock);
+            if (removal.kind == Removal::Kind::Removed)
+                reading.removed.append(lock);
         }
     }
     return reading;

@@ -31,9 +31,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
+#ifdef Q_OS_UNIX
 // What the first half of an opening did that the user is to be told (a stale lock it removed),
 // carried with the port to the half that can tell it.
 constexpr char kOpeningNotices[] = "recepcion-opening-notices";
+#endif
 
 // Beyond the bytes' own time on the line, for the driver and the adapter to pass them on.
 constexpr std::chrono::milliseconds kDrainMargin = 250ms;
