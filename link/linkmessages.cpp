@@ -20,6 +20,25 @@ QString portLabel(const PortId &port)
     return tr("%1 (%2)").arg(port.name, port.device);
 }
 
+// A name that another user chose (a program's, a file's), with every character that is not
+// shown as itself written as its code, so that no control sequence reaches the terminal; a
+// backslash is doubled, so that the codes cannot be told from the name.
+QString shown(const QString &name)
+{
+    QString text;
+    for (const char32_t c : name.toUcs4()) {
+        if (c == U'\\')
+            text += QLatin1String("\\\\");
+        else if (c == U' ' || QChar::isPrint(c))
+            text += QString::fromUcs4(&c, 1);
+        else
+            text += (c < 0x100 ? QLatin1String("\\x") : QLatin1String("\\u"))
+                + QString::number(uint(c), 16).rightJustified(c < 0x100 ? 2 : 4, QLatin1Char('0'))
+                      .toUpper();
+    }
+    return text;
+}
+
 // Qt reports both "no permission" and "held by another program" as PermissionError. On Windows a
 // COM port refused to us is nearly always open in another program; elsewhere the file's own
 // permissions tell the two apart.
@@ -215,25 +234,54 @@ QString portHeld(const PortId &port, const PortLock::Holder &holder)
     const QString what =
         tr("No se pudo abrir el puerto %1.").arg(portLabel(port)) + QLatin1Char('\n');
     const QString program = holder.program.isEmpty() ? QString()
-                                                     : tr(" (%1)").arg(holder.program);
+                                                     : tr(" (%1)").arg(shown(holder.program));
+    const QString lockFile = shown(holder.lockFile);
     if (holder.pid == 0 && !holder.lockFile.isEmpty()) {
         return what
             + tr("Otro programa está usando el puerto, según su archivo de bloqueo %1, que no "
                  "dice qué proceso lo tiene.\n"
                  "Si ningún programa usa el puerto, borre ese archivo y vuelva a intentarlo.")
-                  .arg(holder.lockFile);
+                  .arg(lockFile);
     }
     QString who;
-    if (holder.pid == 0)
+    if (holder.exclusive)
+        who = tr("lo tiene abierto en modo exclusivo");
+    else if (holder.pid == 0)
         who = tr("otro proceso tiene el dispositivo reservado");
     else if (holder.lockFile.isEmpty())
         who = tr("el proceso %1%2 tiene el dispositivo reservado").arg(holder.pid).arg(program);
     else
         who = tr("el proceso %1%2 lo tiene reservado con el archivo de bloqueo %3")
                   .arg(holder.pid)
-                  .arg(program, holder.lockFile);
+                  .arg(program, lockFile);
     return what + tr("Otro programa está usando el puerto: %1.").arg(who) + QLatin1Char('\n')
         + tr("Cierre ese programa y vuelva a intentarlo.");
+}
+
+QString staleLockStuck(const PortId &port, const PortLock::StaleLock &lock)
+{
+    const QString file = shown(lock.lockFile);
+    const QString who = lock.owner == QLatin1String("root") || lock.owner.isEmpty()
+        ? tr("Solo el administrador (root) puede borrarlo")
+        : tr("Solo su propietario, %1, o el administrador (root) pueden borrarlo")
+              .arg(shown(lock.owner));
+    return tr("No se pudo abrir el puerto %1.").arg(portLabel(port)) + QLatin1Char('\n')
+        + tr("Su archivo de bloqueo %1 quedó de un proceso que ya no existe (%2): ningún "
+             "programa usa el puerto, pero usted no puede borrar ese archivo (el sistema "
+             "respondió: %3).")
+              .arg(file)
+              .arg(lock.pid)
+              .arg(detail(lock.cause))
+        + QLatin1Char('\n')
+        + tr("%1, por ejemplo con «sudo rm %2»; después vuelva a intentarlo.").arg(who, file);
+}
+
+QString staleLockRemoved(const PortId &port, const PortLock::StaleLock &lock)
+{
+    return tr("Se borró el archivo de bloqueo %1 del puerto %2: lo dejó el proceso %3, que ya "
+              "no existe, así que no reservaba el puerto.")
+        .arg(shown(lock.lockFile), portLabel(port))
+        .arg(lock.pid);
 }
 
 QString lockNotMade(const PortId &port, const PortLock::LockProblem &problem)

@@ -27,6 +27,10 @@ QString lineLost(const PortId &port, LineLoss::Kind loss, const QString &cause);
 QString writeFailed(const PortId &port, const QString &cause);
 // Another process holds the port: its lock file, or an flock() on the device.
 QString portHeld(const PortId &port, const PortLock::Holder &holder);
+// A stale lock that the user may not remove (root's, in the sticky /run/lock): who may.
+QString staleLockStuck(const PortId &port, const PortLock::StaleLock &lock);
+// A stale lock was removed before the port's own was made.
+QString staleLockRemoved(const PortId &port, const PortLock::StaleLock &lock);
 // The port's lock file could not be made, and why.
 QString lockNotMade(const PortId &port, const PortLock::LockProblem &problem);
 // The port opened, but its lock file is where no other serial program looks for it.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -16,17 +17,46 @@ namespace PortLock {
 // Who holds a port. pid is 0 when the lock file does not say (a file in no known form).
 struct Holder {
     qint64 pid = 0;
-    // The program's name, when the system tells it.
+    // The program's file name, when the system tells it: another user's bytes, to be shown
+    // escaped.
     QString program;
-    // The lock file, or empty when the device itself is held with flock().
+    // The lock file, or empty when the device itself is held with flock() or exclusive mode.
     QString lockFile;
+    // Held in exclusive mode only (TIOCEXCL, as screen holds it), which names no process.
+    bool exclusive = false;
+};
+
+// A lock file whose process is gone, or is a zombie: it holds nothing.
+struct StaleLock {
+    QString lockFile;
+    qint64 pid = 0;
+    // The file's owner, who may remove it when we may not (root's lock in the sticky /run/lock).
+    QString owner;
+    // The system's words, when it could not be removed.
+    QString cause;
+};
+
+// What the lock files for the device say, read before Qt is let near the port. A lock counts
+// for the device under any name that leads to it: the device's path, its base name (as cu
+// writes it) and a link's path (minicom or cu started through /dev/serial/by-id/...).
+struct Reading {
+    // Held by a live process, or by a file in no known form.
+    std::optional<Holder> holder;
+    // A stale lock that could not be removed: Qt could not make the port's lock beside it.
+    std::optional<StaleLock> stuck;
+    // Stale locks removed here, so that Qt makes its own at once; the user is told.
+    QList<StaleLock> removed;
 };
 
 // A lock file of a live process (another one, or this one through another port) for the
 // device, in any folder where serial programs look: Qt's form (the PID and the program's name on
-// lines), the text form (the PID in ten characters and a newline) and the old binary form (the
-// PID in four bytes). A file in none of these is held too: it is not ours to judge. A lock of a
-// process that is gone gives nothing; Qt takes it over.
+// lines), the text forms (the PID in ten characters, alone or followed by the program and the
+// user) and the old binary form (the PID in four bytes). A file in none of these, or that is no
+// regular file (a FIFO, a link planted in the folder that everyone may write), is held too: it
+// is not ours to judge, nor to open further. A lock of a process that is gone or a zombie is
+// removed; Qt would wait 30 s for the forms it cannot read.
+Reading takeOverLocks(const QString &device);
+// The same reading, removing nothing: a stale lock is passed over.
 std::optional<Holder> lockHolder(const QString &device);
 
 // Takes flock(LOCK_EX | LOCK_NB) on the open device; it lasts until the device is closed.

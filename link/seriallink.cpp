@@ -1,5 +1,6 @@
 #include "link/seriallink.h"
 
+#include "link/deviceprobe.h"
 #include "link/lineloss.h"
 #include "link/linereadback.h"
 #include "link/linkmessages.h"
@@ -29,6 +30,12 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+#ifdef Q_OS_UNIX
+// What the first half of an opening did that the user is to be told (a stale lock it removed),
+// carried with the port to the half that can tell it.
+constexpr char kOpeningNotices[] = "recepcion-opening-notices";
+#endif
 
 // Beyond the bytes' own time on the line, for the driver and the adapter to pass them on.
 constexpr std::chrono::milliseconds kDrainMargin = 250ms;
@@ -177,8 +184,18 @@ SerialLink::Opened SerialLink::openDevice(const PortId &id, const LineSettings &
         return LinkMessages::openFailed(id, QSerialPort::DeviceNotFoundError,
                                         qt_error_string(ENOENT));
     // Qt would take this lock for a stale one and overwrite it.
-    if (const std::optional<PortLock::Holder> holder = PortLock::lockHolder(id.device))
-        return LinkMessages::portHeld(id, *holder);
+    const PortLock::Reading locks = PortLock::takeOverLocks(id.device);
+    if (locks.holder)
+        return LinkMessages::portHeld(id, *locks.holder);
+    if (locks.stuck)
+        return LinkMessages::staleLockStuck(id, *locks.stuck);
+    QStringList notices;
+    for (const PortLock::StaleLock &removed : locks.removed)
+        notices.append(LinkMessages::staleLockRemoved(id, removed));
+    // Kept open until Qt's open is made.
+    const DeviceProbe probe(id.device);
+    if (probe.holder())
+        return LinkMessages::portHeld(id, *probe.holder());
 #endif
     // No fault of Qt's reaches handleError() yet: none is connected before the port is open.
     auto port = std::make_unique<QSerialPort>();
@@ -204,6 +221,9 @@ SerialLink::Opened SerialLink::openDevice(const PortId &id, const LineSettings &
 #endif
         return LinkMessages::openFailed(id, port->error(), port->errorString());
     }
+#ifdef Q_OS_UNIX
+    port->setProperty(kOpeningNotices, notices);
+#endif
     return port;
 }
 
@@ -230,6 +250,10 @@ SerialLink::Finished SerialLink::finishOpening(Opened opened, const PortId &id)
     if (const QString lock = PortLock::lockFilePath(id.device);
         !lock.isEmpty() && !PortLock::inSharedFolder(lock)) {
         const QString message = LinkMessages::lockElsewhere(id, lock);
+        QMetaObject::invokeMethod(
+            this, [this, message] { emit notice(message); }, Qt::QueuedConnection);
+    }
+    for (const QString &message : port->property(kOpeningNotices).toStringList()) {
         QMetaObject::invokeMethod(
             this, [this, message] { emit notice(message); }, Qt::QueuedConnection);
     }

@@ -27,7 +27,10 @@
 #include <cstdarg>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -45,6 +48,33 @@ std::atomic<int> g_termios2Error{0};
 // on, as the kernel raises it at every open of a tty. A pty has no RTS, but the requests show.
 std::atomic<dev_t> g_rtsFollowedOn{0};
 std::atomic<bool> g_rtsUp{true};
+
+// The terminal on which every request that changes the line is counted, as another program
+// holding it would see them; 0 while no test asks for it.
+std::atomic<dev_t> g_changesWatchedOn{0};
+std::atomic<int> g_changes{0};
+// Whether this test has lock folders of its own (a mount namespace with a fresh /run/lock), where
+// it may plant what would hang or mislead another program on the machine.
+bool g_privateLockFolders = false;
+
+bool onTerminal(int fd, dev_t device)
+{
+    struct stat file {};
+    return device != 0 && ::fstat(fd, &file) == 0 && file.st_rdev == device;
+}
+
+// The requests that set a line, its modes or its modem lines, or flush it.
+bool changesTheLine(unsigned long request)
+{
+    for (const unsigned long changing : {TCSETS, TCSETSW, TCSETSF, TCFLSH, TCSBRK, TCXONC, TIOCEXCL,
+                                         TIOCNXCL, TIOCMBIS, TIOCMBIC, TIOCMSET, TIOCSBRK}) {
+        if (request == changing)
+            return true;
+    }
+    // TCSETS2, TCSETSW2 and TCSETSF2, whose numbers also hold the size of struct termios2.
+    const unsigned long number = request & 0xFFFF;
+    return number >= ('T' << 8 | 0x2B) && number <= ('T' << 8 | 0x2D);
+}
 
 // Named after this test program, so that tests running side by side never meet on its lock
 // file, which Qt takes before it finds that the device is missing.
@@ -86,10 +116,9 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept
     va_end(arguments);
     using Ioctl = int (*)(int, unsigned long, ...);
     static const auto real = reinterpret_cast<Ioctl>(dlsym(RTLD_NEXT, "ioctl"));
-    const auto on = [fd](dev_t device) {
-        struct stat file {};
-        return device != 0 && ::fstat(fd, &file) == 0 && file.st_rdev == device;
-    };
+    const auto on = [fd](dev_t device) { return onTerminal(fd, device); };
+    if (changesTheLine(request) && on(g_changesWatchedOn.load()))
+        ++g_changes;
     if (request == TIOCMBIS && argument && (*static_cast<const int *>(argument) & TIOCM_DTR)
         && on(g_dtrRefusedOn.load())) {
         errno = EIO;
@@ -108,6 +137,25 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept
         return -1;
     }
     return real(fd, request, argument);
+}
+
+// Qt sets the line through the C library's tcsetattr(), which does not call ioctl().
+extern "C" int tcsetattr(int fd, int action, const termios *line) noexcept
+{
+    using SetLine = int (*)(int, int, const termios *);
+    static const auto real = reinterpret_cast<SetLine>(dlsym(RTLD_NEXT, "tcsetattr"));
+    if (onTerminal(fd, g_changesWatchedOn.load()))
+        ++g_changes;
+    return real(fd, action, line);
+}
+
+extern "C" int tcflush(int fd, int queue) noexcept
+{
+    using Flush = int (*)(int, int);
+    static const auto real = reinterpret_cast<Flush>(dlsym(RTLD_NEXT, "tcflush"));
+    if (onTerminal(fd, g_changesWatchedOn.load()))
+        ++g_changes;
+    return real(fd, queue);
 }
 
 class TestLink : public QObject
@@ -130,6 +178,8 @@ private slots:
     void portHeldElsewhere();
     void portHeldByAnotherProgram_data();
     void portHeldByAnotherProgram();
+    void heldLineIsNotTouched_data();
+    void heldLineIsNotTouched();
     void pushedBackBytesWait();
     void readThatFindsNothing();
     void emptyVariableOpensNothing_data();
@@ -412,89 +462,251 @@ void TestLink::portHeldElsewhere()
 void TestLink::portHeldByAnotherProgram_data()
 {
     QTest::addColumn<QString>("form");
-    QTest::addColumn<bool>("alive");
+    // The lock file's name: after the device's path, its base name, or a link's path.
+    QTest::addColumn<QString>("named");
+    // Whether the process that the lock names runs, has ended, or is a zombie.
+    QTest::addColumn<QString>("holder");
 
     // The text form that minicom, picocom and the lockdev library write.
-    QTest::newRow("text lock of a live process") << "text" << true;
+    QTest::newRow("text lock of a live process") << "text" << "path" << "live";
     // Qt's own form, from a process of another name than this one: Qt judges a lock by the name.
-    QTest::newRow("Qt's lock of a live process") << "qt" << true;
-    QTest::newRow("binary lock of a live process") << "binary" << true;
-    QTest::newRow("a file in no known form") << "garbled" << true;
-    QTest::newRow("flock() on the device") << "flock" << true;
-    // Taken over, as every serial program does with a lock whose process is gone.
-    QTest::newRow("text lock of a process that ended") << "text" << false;
+    QTest::newRow("Qt's lock of a live process") << "qt" << "path" << "live";
+    QTest::newRow("binary lock of a live process") << "binary" << "path" << "live";
+    QTest::newRow("minicom's lock of a live process") << "minicom" << "path" << "live";
+    QTest::newRow("a file in no known form") << "garbled" << "path" << "live";
+    QTest::newRow("flock() on the device") << "flock" << "path" << "live";
+    // The lock folder is writable by everyone: neither may hang the opening or be followed.
+    QTest::newRow("a FIFO planted as the lock") << "fifo" << "path" << "live";
+    QTest::newRow("a link to a terminal planted as the lock") << "symlink" << "path" << "live";
+    // Another program made its lock a moment ago and writes its text only after we read it.
+    QTest::newRow("a lock whose text comes after it was read") << "late" << "path" << "live";
+    // cu writes its lock by the device's base name; minicom started through a link, by the link.
+    QTest::newRow("text lock by the device's base name") << "text" << "base" << "live";
+    QTest::newRow("text lock by a link's name") << "text" << "link" << "live";
+    // Taken over at once, and said, as every serial program does with a lock whose process is gone.
+    QTest::newRow("text lock of a process that ended") << "text" << "path" << "ended";
+    QTest::newRow("minicom's lock of a process that ended") << "minicom" << "path" << "ended";
+    QTest::newRow("binary lock of a process that ended") << "binary" << "path" << "ended";
+    QTest::newRow("text lock that ended, beside a fresh .rmlock") << "rmlock" << "path" << "ended";
+    QTest::newRow("text lock of a zombie") << "text" << "path" << "zombie";
 }
 
 void TestLink::portHeldByAnotherProgram()
 {
     QFETCH(QString, form);
-    QFETCH(bool, alive);
+    QFETCH(QString, named);
+    QFETCH(QString, holder);
     PtyDevice device;
     QVERIFY2(device.isValid(), qPrintable(device.errorString()));
-    const QString lockFile = QStringLiteral("/run/lock/LCK..") + device.path().mid(5).replace('/', '_');
     if (!QFileInfo(QStringLiteral("/run/lock")).isWritable())
         QSKIP("needs a writable /run/lock, as on Debian and Ubuntu");
+    if (!g_privateLockFolders && (form == "fifo" || form == "symlink" || form == "late"))
+        QSKIP("plants its lock only in a /run/lock of its own: needs root, for a mount namespace");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString lockFile = QStringLiteral("/run/lock/LCK..");
+    if (named == "base") {
+        lockFile += QFileInfo(device.path()).fileName();
+    } else if (named == "link") {
+        const QString link = dir.filePath("serial-by-id");
+        QVERIFY(QFile::link(device.path(), link));
+        lockFile += QString(link).replace('/', '_');
+    } else {
+        lockFile += device.path().mid(5).replace('/', '_');
+    }
 
-    // The other program: a process of the test's own that holds the port while it runs.
+    // The other program: a process of the test's own that holds the port while it runs, under
+    // a name longer than the system's 15 characters for a process, with a control sequence in it.
+    const QString program = QStringLiteral("recepcion-serial\x1b[2J-holder");
+    QVERIFY(QFile::copy(QStringLiteral("/bin/cat"), dir.filePath(program)));
+    QVERIFY(QFile::setPermissions(dir.filePath(program), QFile::ReadOwner | QFile::ExeOwner));
     QProcess other;
     const auto endOther = qScopeGuard([&] {
         other.kill();
         other.waitForFinished();
         QFile::remove(lockFile);
+        QFile::remove(lockFile + ".rmlock");
     });
+    qint64 pid = 0;
     if (form == "flock") {
         other.start(QStringLiteral("flock"), {device.path(), QStringLiteral("-c"),
                                               QStringLiteral("echo held; exec cat")});
         QVERIFY2(other.waitForStarted(), "flock(1) from util-linux is needed");
         QVERIFY2(other.waitForReadyRead(5000), "waited for flock(1) to hold the device");
+        pid = other.processId();
+    } else if (holder == "zombie") {
+        // A child that ended and that its parent, which runs on as the holder, never waits for.
+        other.start(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                           QStringLiteral("true & echo $!; exec \"$0\""),
+                                           dir.filePath(program)});
+        QVERIFY2(other.waitForReadyRead(5000), "waited for the zombie's number");
+        pid = other.readLine().trimmed().toLongLong();
+        const auto zombie = [pid] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
+        };
+        QTRY_VERIFY2(zombie(), "waited for the holder's child to be a zombie");
     } else {
-        other.start(QStringLiteral("cat"), {});
+        other.start(dir.filePath(program), {});
         QVERIFY2(other.waitForStarted(), "waited for the other process");
-        qint64 pid = other.processId();
-        if (!alive) {
+        pid = other.processId();
+        if (holder == "ended") {
             other.closeWriteChannel();
             QVERIFY2(other.waitForFinished(5000), "waited for the other process to end");
         }
-        QByteArray content;
-        if (form == "text")
-            content = QByteArray::number(pid).rightJustified(10, ' ') + '\n';
-        else if (form == "qt")
-            content = QByteArray::number(pid) + "\nminicom\n" + QSysInfo::machineHostName().toUtf8() + '\n';
-        else if (form == "binary")
-            content = QByteArray(reinterpret_cast<const char *>(&pid), 4);
-        else
-            content = "?\n";
-        QFile lock(lockFile);
-        QVERIFY2(lock.open(QIODevice::WriteOnly | QIODevice::NewOnly), qPrintable(lock.errorString()));
-        lock.write(content);
-        lock.close();
     }
-    const QByteArray before = form == "flock" ? QByteArray() : [&] {
+    QByteArray content;
+    if (form == "text" || form == "rmlock" || form == "late")
+        content = QByteArray::number(pid).rightJustified(10, ' ') + '\n';
+    else if (form == "minicom")
+        content = QByteArray::number(pid).rightJustified(10, ' ') + " minicom root\n";
+    else if (form == "qt")
+        content = QByteArray::number(pid) + "\nminicom\n" + QSysInfo::machineHostName().toUtf8() + '\n';
+    else if (form == "binary")
+        content = QByteArray(reinterpret_cast<const char *>(&pid), 4);
+    else if (form == "garbled")
+        content = "?\n";
+    const auto plant = [&lockFile](const QByteArray &bytes) {
         QFile lock(lockFile);
-        return lock.open(QIODevice::ReadOnly) ? lock.readAll() : QByteArray();
-    }();
+        return lock.open(QIODevice::WriteOnly) && lock.write(bytes) == bytes.size();
+    };
+    // Another terminal of the test's own, which a reader that followed a link would open.
+    PtyDevice elsewhere;
+    if (form == "fifo") {
+        QVERIFY2(::mkfifo(QFile::encodeName(lockFile).constData(), 0644) == 0, "made the FIFO");
+    } else if (form == "symlink") {
+        QVERIFY(QFile::link(elsewhere.path(), lockFile));
+    } else if (form == "late") {
+        QVERIFY(plant({}));
+    } else if (form != "flock") {
+        QVERIFY(plant(content));
+    }
+    if (form == "rmlock") {
+        // Qt's own mark that a process is removing a stale lock: fresh, so Qt would wait 30 s.
+        QFile mark(lockFile + ".rmlock");
+        QVERIFY(mark.open(QIODevice::WriteOnly));
+    }
+    // What the other program's lock is: its bytes, or the kind of file that stands for it.
+    const auto lockState = [&lockFile]() -> QByteArray {
+        struct stat file {};
+        if (::lstat(QFile::encodeName(lockFile).constData(), &file) != 0)
+            return "none";
+        if (!S_ISREG(file.st_mode))
+            return QByteArray::number(uint(file.st_mode & S_IFMT));
+        QFile lock(lockFile);
+        return lock.open(QIODevice::ReadOnly) ? lock.readAll() : QByteArray("unreadable");
+    };
+    QByteArray planted = lockState();
 
     SerialLink link;
     link.setPort(com1(device));
-    const bool opened = link.setPortOpen(true);
-    if (!alive) {
+    QSignalSpy notices(&link, &SerialLink::notice);
+    QVERIFY(notices.isValid());
+    bool opened = false;
+    if (form == "late") {
+        // The opening reads on its own thread; the text is written once it has read the file.
+        struct stat made {};
+        QVERIFY(::stat(QFile::encodeName(lockFile).constData(), &made) == 0);
+        PortOpening opening(link.port(), link.settings());
+        const auto read = [&] {
+            struct stat now {};
+            return ::stat(QFile::encodeName(lockFile).constData(), &now) == 0
+                && (now.st_atim.tv_sec != made.st_atim.tv_sec
+                    || now.st_atim.tv_nsec != made.st_atim.tv_nsec);
+        };
+        QTRY_VERIFY2(read(), "waited for the opening to read the empty lock");
+        QVERIFY(plant(content));
+        planted = lockState();
+        opened = link.openFrom(opening);
+    } else {
+        opened = link.setPortOpen(true);
+    }
+    if (holder != "live") {
         QVERIFY2(opened, qPrintable(link.failureMessage()));
+        QVERIFY2(notices.wait(5000), "waited for the notice that the stale lock was removed");
+        const QString notice = notices.at(0).at(0).toString();
+        for (const QString &part : {lockFile, QString::number(pid), QStringLiteral("ya no existe")})
+            QVERIFY2(notice.contains(part), qPrintable(QStringLiteral("«%1» lacks «%2»").arg(notice, part)));
         QVERIFY(link.setPortOpen(false));
         QVERIFY2(!QFile::exists(lockFile), "the lock taken over goes with the port");
         return;
     }
     QVERIFY2(!opened, "a port that another program holds is not opened");
     const QString message = link.failureMessage();
-    for (const QString &part : {QStringLiteral("Otro programa está usando el puerto"), device.path()})
+    QStringList parts{QStringLiteral("Otro programa está usando el puerto"), device.path()};
+    if (form != "flock")
+        parts.append(lockFile);
+    if (form != "garbled" && form != "fifo" && form != "symlink")
+        parts.append(QString::number(pid));
+    if (form != "garbled" && form != "fifo" && form != "symlink" && form != "flock")
+        parts.append(QStringLiteral("recepcion-serial\\x1B[2J-holder"));
+    for (const QString &part : parts)
         QVERIFY2(message.contains(part), qPrintable(QStringLiteral("«%1» lacks «%2»").arg(message, part)));
-    if (form != "garbled")
-        QVERIFY2(message.contains(QString::number(other.processId())), qPrintable(message));
-    if (form == "flock") {
+    QVERIFY2(!message.contains(QChar(0x1b)), "another user's bytes reach no terminal as they are");
+    if (form == "flock")
         QVERIFY2(!QFile::exists(lockFile), "the refused port leaves no lock behind");
+    else
+        QCOMPARE(lockState(), planted);
+}
+
+void TestLink::heldLineIsNotTouched_data()
+{
+    QTest::addColumn<QString>("hold");
+
+    // picocom, tio and miniterm hold the port with flock(); screen with the exclusive mode only,
+    // which root's open passes and Qt's close would clear.
+    QTest::newRow("flock() on the device") << "flock";
+    QTest::newRow("exclusive mode") << "exclusive";
+}
+
+void TestLink::heldLineIsNotTouched()
+{
+    QFETCH(QString, hold);
+    PtyDevice device;
+    QVERIFY2(device.isValid(), qPrintable(device.errorString()));
+    // The holder's line, at a speed of its own.
+    termios line = device.lineSettings();
+    cfsetspeed(&line, B19200);
+    QVERIFY(::tcsetattr(device.terminal(), TCSANOW, &line) == 0);
+    QProcess other;
+    const auto endOther = qScopeGuard([&] {
+        g_changesWatchedOn = 0;
+        other.kill();
+        other.waitForFinished();
+        ::ioctl(device.terminal(), TIOCNXCL);
+    });
+    if (hold == "flock") {
+        other.start(QStringLiteral("flock"), {device.path(), QStringLiteral("-c"),
+                                              QStringLiteral("echo held; exec cat")});
+        QVERIFY2(other.waitForStarted(), "flock(1) from util-linux is needed");
+        QVERIFY2(other.waitForReadyRead(5000), "waited for flock(1) to hold the device");
     } else {
-        QFile lock(lockFile);
-        QVERIFY2(lock.open(QIODevice::ReadOnly), "the other program's lock is still there");
-        QCOMPARE(lock.readAll(), before);
+        int exclusive = 0;
+        if (::ioctl(device.terminal(), TIOCEXCL) != 0
+            || ::ioctl(device.terminal(), TIOCGEXCL, &exclusive) != 0 || !exclusive)
+            QSKIP("this system cannot tell a terminal's exclusive mode (TIOCGEXCL)");
+    }
+    struct stat terminal {};
+    QVERIFY(::fstat(device.terminal(), &terminal) == 0);
+    g_changes = 0;
+    g_changesWatchedOn = terminal.st_rdev;
+
+    SerialLink link;
+    link.setPort(com1(device));
+    QVERIFY2(!link.setPortOpen(true), "a port that another program holds is not opened");
+    const QString message = link.failureMessage();
+    QVERIFY2(message.contains(QStringLiteral("Otro programa está usando el puerto")), qPrintable(message));
+    QVERIFY2(message.contains(hold == "flock" ? QString::number(other.processId())
+                                              : QStringLiteral("modo exclusivo")),
+             qPrintable(message));
+    g_changesWatchedOn = 0;
+    QCOMPARE(g_changes.load(), 0);
+    const termios after = device.lineSettings();
+    QCOMPARE(uint(cfgetospeed(&after)), uint(B19200));
+    if (hold == "exclusive") {
+        int exclusive = 0;
+        QVERIFY(::ioctl(device.terminal(), TIOCGEXCL, &exclusive) == 0);
+        QVERIFY2(exclusive, "the holder's exclusive mode stays set");
     }
 }
 
@@ -1006,5 +1218,32 @@ void TestLink::openingOnItsOwnThread()
     QVERIFY(std::holds_alternative<QString>(opening.take()));
 }
 
-QTEST_GUILESS_MAIN(TestLink)
+// Lock folders of the test's own, when it may make them: a mount namespace of its own, made
+// while the program has one thread only, with a fresh /run/lock (and /var/lock, where it is no
+// link to it). Every access to a file there changes its access time, so that a test sees when a
+// lock was read.
+bool privateLockFolders()
+{
+    if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0
+        || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return false;
+    }
+    for (const char *folder : {"/run/lock", "/var/lock"}) {
+        struct stat file {};
+        if (::lstat(folder, &file) != 0 || !S_ISDIR(file.st_mode))
+            continue;
+        if (::mount("tmpfs", folder, "tmpfs", MS_NOSUID | MS_NODEV | MS_STRICTATIME, "mode=1777") != 0)
+            return false;
+    }
+    return true;
+}
+
+int main(int argc, char *argv[])
+{
+    g_privateLockFolders = privateLockFolders();
+    QCoreApplication app(argc, argv);
+    TestLink test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_link.moc"
