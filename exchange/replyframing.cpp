@@ -23,7 +23,8 @@ ReplyFraming::ReplyFraming(const Rules &rules)
 
 bool ReplyFraming::cut() const
 {
-    return m_end == End::TimeLimit || m_end == End::BufferFull || m_end == End::LineLost;
+    return m_end == End::TimeLimit || m_end == End::BufferFull || m_end == End::LineLost
+        || m_end == End::Interrupted;
 }
 
 ReplyFraming::Take ReplyFraming::arrived(Time at, qsizetype kept, qint64 lost)
@@ -137,9 +138,20 @@ void ReplyFraming::timePassed(Time now)
 
 void ReplyFraming::lineLost(Time at)
 {
+    endEarly(at, End::LineLost);
+}
+
+void ReplyFraming::interrupted(Time at)
+{
+    endEarly(at, End::Interrupted);
+}
+
+// A reply still coming is cut by what ended the exchange; one that had ended keeps its end.
+void ReplyFraming::endEarly(Time at, End end)
+{
     timePassed(at);
     if (m_phase == Phase::Gathering)
-        m_end = End::LineLost;
+        m_end = end;
     m_phase = Phase::Done;
 }
 

@@ -49,7 +49,7 @@ public:
     };
 
     enum class Phase { Waiting, Gathering, Quieting, Done };
-    enum class End { None, Unanswered, Counted, Paused, TimeLimit, BufferFull, LineLost };
+    enum class End { None, Unanswered, Counted, Paused, TimeLimit, BufferFull, LineLost, Interrupted };
 
     // Of the bytes just arrived, in order: the first `reply` belong to the reply, the next
     // `after` follow it and are kept; any others are counted, not kept. Bytes that came once
@@ -78,6 +78,8 @@ public:
     void timePassed(Time now);
     // The line was found lost at `at`.
     void lineLost(Time at);
+    // The run was ended at `at` (a signal): what had come of the reply is kept, and it is cut.
+    void interrupted(Time at);
 
     Phase phase() const { return m_phase; }
     End end() const { return m_end; }
@@ -101,6 +103,7 @@ private:
     void gather(Time at, qsizetype kept, qint64 lost, Take &take);
     void follow(qsizetype kept, qint64 lost, Take &take);
     void endReply(Time at, End end);
+    void endEarly(Time at, End end);
     Time quietDeadline() const;
     // When the line would have been free had it been quiet.
     Time freeFrom() const;

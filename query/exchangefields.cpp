@@ -54,6 +54,8 @@ QString ending(ReplyFraming::End end)
         return QStringLiteral("cortada por el búfer");
     case ReplyFraming::End::LineLost:
         return QStringLiteral("línea perdida");
+    case ReplyFraming::End::Interrupted:
+        return QStringLiteral("cortada por una señal");
     case ReplyFraming::End::None:
     case ReplyFraming::End::Unanswered:
         break;

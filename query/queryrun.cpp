@@ -42,8 +42,14 @@ void QueryRun::start()
 
 void QueryRun::stop(int status)
 {
-    if (!m_ended)
-        end(status);
+    if (m_ended)
+        return;
+    // An exchange under way is reported with what had come of it, as a lost line's is.
+    if (m_framing) {
+        m_framing->interrupted(sinceRequest());
+        finishExchange();
+    }
+    end(status);
 }
 
 ReplyFraming::Rules QueryRun::rules() const
@@ -251,9 +257,18 @@ void QueryRun::reportCut(const ExchangeOutcome &exchange)
     case ReplyFraming::End::BufferFull:
         why = tr("llenó el búfer de recepción (%1 bytes).").arg(SerialLink::kReceiveCapacity);
         break;
-    default:
+    case ReplyFraming::End::LineLost:
         why = tr("se perdió la comunicación con el dispositivo mientras llegaba.");
         break;
+    case ReplyFraming::End::Interrupted:
+        why = tr("el programa recibió una señal que lo termina mientras llegaba.");
+        break;
+    case ReplyFraming::End::None:
+    case ReplyFraming::End::Unanswered:
+    case ReplyFraming::End::Counted:
+    case ReplyFraming::End::Paused:
+        // Not a cut reply: never reported as one.
+        return;
     }
     QString message = which + QLatin1String(": ") + why;
     if (exchange.lost > 0) {

@@ -162,6 +162,8 @@ private slots:
     void jsonReadsBack();
     void csvReadsBack();
     void signalEndsTheWait();
+    void signalKeepsTheReport_data();
+    void signalKeepsTheReport();
 
 private:
     // A simulated device with these options, its line at m_dir/NAME; false when it made none.
@@ -857,6 +859,56 @@ void TestQuery::signalEndsTheWait()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 128 + SIGTERM);
     QVERIFY2(!QFile::exists(lock), "the lock file went with the port");
+}
+
+void TestQuery::signalKeepsTheReport_data()
+{
+    QTest::addColumn<QStringList>("device");
+    // The device's log line after which the signal comes.
+    QTest::addColumn<QByteArray>("before");
+    // The exchange's row, from its decimal field to its end, the time left out.
+    QTest::addColumn<QStringList>("row");
+
+    QTest::newRow("during the wait") << QStringList{"--silent"} << QByteArray("rx: ")
+                                     << QStringList{"", "", "", "", "", "", "sin respuesta"};
+    // The second piece would come long after the signal; the pause is longer still.
+    QTest::newRow("while the reply comes")
+        << QStringList{"--reply", "41 42 43 44", "--pieces", "2", "--gap", "60000", "--log-taken"}
+        << QByteArray("taken: 41 42")
+        << QStringList{"65", "41", "01000001", "101", "AB", "41 42", "cortada por una señal"};
+}
+
+void TestQuery::signalKeepsTheReport()
+{
+    QFETCH(QStringList, device);
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, row);
+    Simulator simulator;
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+    QVERIFY(startDevice(simulator, name, device));
+    const auto logged = [this, &name, &before] {
+        QFile log(m_dir.filePath(name + ".log"));
+        return log.open(QIODevice::ReadOnly) && log.readAll().contains(before);
+    };
+    QProcess program;
+    const auto ending = qScopeGuard([&program] {
+        program.terminate();
+        program.waitForFinished(5000);
+    });
+    program.start(m_program, {"--consultar", "--puerto", m_dir.filePath(name), "--espera",
+                              "60000", "--pausa", "60000", "--formato", "csv"});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY2_WITH_TIMEOUT(logged(), "waited for the exchange to be under way", 10000);
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY2(program.waitForFinished(10000), "the query ended on SIGTERM");
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 128 + SIGTERM,
+             qPrintable(err));
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    const std::optional<QList<QStringList>> rows = csvRows(out);
+    QVERIFY2(rows && rows->size() == 2, qPrintable(out));
+    // Its fields but the time, which depends on the device's.
+    QCOMPARE(rows->at(1).mid(2, 6) + rows->at(1).mid(9), row);
 }
 
 QTEST_GUILESS_MAIN(TestQuery)
