@@ -4,6 +4,7 @@
 #include "link/linkmessages.h"
 #include "query/consoleoutput.h"
 #include "settings/settingcatalog.h"
+#include "toolkit/endsignals.h"
 #include "toolkit/renderings.h"
 #include "toolkit/standardstreams.h"
 
@@ -173,6 +174,12 @@ void QueryRun::exchangeDone()
 
 void QueryRun::afterExchange()
 {
+    // An end signal that interrupted the writing of this exchange (a reader that stopped reading)
+    // ends the run now, before another request goes out.
+    if (const int signalNumber = EndSignals::caught()) {
+        end(128 + signalNumber);
+        return;
+    }
     // Output that could not be written (the reader went away, the disk is full) ends the run:
     // nothing written after it could reach the reader whole.
     if (StandardStreams::broken()) {

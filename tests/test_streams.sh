@@ -8,6 +8,8 @@
 #      for, on its own port, and ends with 5.
 #   3. A reader that goes away (| head -n 1) ends the query with 5, its lock removed, and not by
 #      SIGPIPE.
+#   4. A reader that stops reading leaves the query blocked in a write to a full pipe: SIGTERM,
+#      SIGINT and SIGHUP still end it at once with 128 + n, its port closed and its lock removed.
 # Needs RECEPCION_PROGRAM and RECEPCION_SIMULATOR (ctest sets them).
 # The clean-up is called through a trap, which shellcheck does not follow.
 # shellcheck disable=SC2317
@@ -129,6 +131,48 @@ if start_simulator reader; then
     fi
     stop "$simulator_pid"
 fi
+
+# 4. A reader that holds the pipe open and never reads it. Each reply of 2000 bytes is written
+# in about 8 KB, so the pipe is full after a few exchanges and the program waits in write().
+# env gives SIGINT its default back, which a script's background job starts without.
+reply=$(printf '41 %.0s' {1..2000})
+writing_to_pipe() {
+    [[ $(cat "/proc/$1/wchan" 2>/dev/null) == *pipe_write ]]
+}
+for signal in TERM:143 INT:130 HUP:129; do
+    name=stuck-${signal%%:*}
+    what="SIG${signal%%:*} while writing into a full pipe"
+    start_simulator "$name" --reply "$reply" || continue
+    mkfifo "$work/$name.pipe"
+    sleep 600 <"$work/$name.pipe" &
+    reader_pid=$!
+    started+=("$reader_pid")
+    RECEPCION_COM1=$work/$name env --default-signal=INT "$program" --consultar --veces 100000 \
+        --bytes 2000 --pausa 1 >"$work/$name.pipe" 2>"$work/$name.stderr" </dev/null &
+    program_pid=$!
+    started+=("$program_pid")
+    if ! wait_for 20 writing_to_pipe "$program_pid"; then
+        fail "$what: the program never waited in a write to the pipe: $(cat "$work/$name.stderr")"
+    elif [[ -z $(lock_files "$(lock_name "$work/$name")") ]]; then
+        fail "$what: no lock file while the port is open"
+    else
+        kill "-${signal%%:*}" "$program_pid"
+        if ! wait_exit 10; then
+            fail "$what: still running 10 s after the signal (killed it)"
+        else
+            left=$(lock_files "$(lock_name "$work/$name")" | xargs)
+            if [[ $status == "${signal#*:}" && -z $left ]]; then
+                pass "$what: status $status, no lock left"
+            else
+                fail "$what: status $status (expected ${signal#*:}), locks '$left'," \
+                    "stderr: $(cat "$work/$name.stderr")"
+            fi
+        fi
+    fi
+    stop "$program_pid"
+    stop "$reader_pid"
+    stop "$simulator_pid"
+done
 
 finished=true
 finish

@@ -21,6 +21,8 @@ constexpr std::array kEndSignals = {SIGTERM, SIGINT, SIGHUP};
 
 // Written before any handler is installed and only read inside the handler.
 volatile std::sig_atomic_t g_writeEnd = -1;
+// Written by the handler only, once; cleared before the handlers are installed.
+volatile std::sig_atomic_t g_caught = 0;
 int g_readEnd = -1;
 std::array<struct sigaction, kEndSignals.size()> g_former;
 std::array<bool, kEndSignals.size()> g_installed = {};
@@ -29,6 +31,8 @@ extern "C" void onEndSignal(int signalNumber)
 {
     // Only async-signal-safe calls here: the byte wakes the event loop, which does the rest.
     const int savedErrno = errno;
+    if (g_caught == 0)
+        g_caught = signalNumber;
     const auto byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(g_writeEnd, &byte, 1);
     errno = savedErrno;
@@ -64,6 +68,7 @@ EndSignals::EndSignals(QObject *parent)
     }
     g_writeEnd = ends[0];
     g_readEnd = ends[1];
+    g_caught = 0;
     m_notifier = new QSocketNotifier(g_readEnd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &EndSignals::drain);
 
@@ -71,8 +76,9 @@ EndSignals::EndSignals(QObject *parent)
         struct sigaction action = {};
         action.sa_handler = onEndSignal;
         sigemptyset(&action.sa_mask);
-        // Interrupted system calls resume; the event loop learns of the signal from the byte.
-        action.sa_flags = SA_RESTART;
+        // No SA_RESTART: a call that would wait for ever (a write into a pipe that nobody reads)
+        // must return, so that the program can end. Qt's own calls resume by themselves.
+        action.sa_flags = 0;
         if (::sigaction(kEndSignals[i], nullptr, &g_former[i]) != 0)
             continue;
         // Whoever started the program asked for this signal to be ignored, as nohup does for
@@ -99,6 +105,11 @@ EndSignals::~EndSignals()
     }
 }
 
+int EndSignals::caught()
+{
+    return g_caught;
+}
+
 void EndSignals::drain()
 {
     // Several signals may have come since the last wake; one answer is enough for all of them.
@@ -121,6 +132,11 @@ EndSignals::EndSignals(QObject *parent)
 }
 
 EndSignals::~EndSignals() = default;
+
+int EndSignals::caught()
+{
+    return 0;
+}
 
 void EndSignals::drain()
 {

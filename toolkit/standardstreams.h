@@ -1,14 +1,20 @@
 #pragma once
 
+#include "toolkit/endsignals.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
 #ifdef Q_OS_UNIX
+#include <climits>
+
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -30,6 +36,44 @@ namespace detail {
 inline bool failed = false;
 inline bool broken = false;
 inline bool said = false;
+
+#ifdef Q_OS_UNIX
+// Whether descriptor fd takes bytes now, without waiting.
+inline bool takesNow(int fd)
+{
+    pollfd ready = {fd, POLLOUT, 0};
+    int count;
+    while ((count = ::poll(&ready, 1, 0)) == -1 && errno == EINTR) {
+    }
+    return count == 1 && (ready.revents & POLLOUT) != 0;
+}
+
+// Writes size bytes to fd and gives how many went; errno says why the rest did not. The C
+// library's own loop would go on waiting after a signal that interrupted a write part way, so
+// the loop is ours: once an end signal has come, the program only ends, and a stream that does
+// not take bytes at once (a reader that stopped reading) gets no more of them. A piece of at
+// most PIPE_BUF bytes then goes into a pipe whole or not at all, so it never waits either.
+inline qsizetype writeAll(int fd, const char *data, qsizetype size)
+{
+    qsizetype done = 0;
+    while (done < size) {
+        qsizetype piece = size - done;
+        if (EndSignals::caught() != 0) {
+            if (!takesNow(fd)) {
+                errno = EINTR;
+                break;
+            }
+            piece = std::min<qsizetype>(piece, PIPE_BUF);
+        }
+        const ssize_t written = ::write(fd, data + done, size_t(piece));
+        if (written > 0)
+            done += written;
+        else if (written == 0 || errno != EINTR)
+            break;
+    }
+    return done;
+}
+#endif
 } // namespace detail
 
 // Puts /dev/null on each of the descriptors 0-2 that is closed. Called first thing, before any file
@@ -98,8 +142,23 @@ inline QString noteFailed(std::FILE *stream, bool closed, const QString &why)
 inline bool write(std::FILE *stream, const QByteArray &bytes)
 {
     errno = 0;
+#ifdef Q_OS_UNIX
+    std::fflush(stream);
+    const qsizetype done = detail::writeAll(::fileno(stream), bytes.constData(), bytes.size());
+    if (done == bytes.size())
+        return true;
+    // Given up because the program is ending on a signal, whose status says that the run was cut
+    // short: the stream itself did not fail.
+    if (errno == EINTR && EndSignals::caught() != 0)
+        return false;
+    // The rest goes again through the C library, which keeps a failure in the stream's state, where
+    // the program and its window module both read it.
+    const QByteArrayView rest = QByteArrayView(bytes).sliced(done);
+    const bool written = std::fwrite(rest.data(), 1, size_t(rest.size()), stream) == size_t(rest.size());
+#else
     const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream)
         == size_t(bytes.size());
+#endif
     const bool flushed = std::fflush(stream) == 0;
     if (written && flushed)
         return true;
