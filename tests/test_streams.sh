@@ -5,7 +5,8 @@
 #      standard error; the query ends at a write that failed, with its port closed and its lock
 #      removed, and a warning that cannot be written to standard error ends it too.
 #   2. With all three standard streams closed the query still makes every exchange it was asked
-#      for, on its own port, and ends with 5.
+#      for, on its own port, and ends with 5; also where /dev/null cannot be opened (a sandbox's
+#      minimal /dev), in a private mount namespace.
 #   3. A reader that goes away (| head -n 1) ends the query with 5, its lock removed, and not by
 #      SIGPIPE.
 #   4. A reader that stops reading leaves the query blocked in a write to a full pipe: SIGTERM,
@@ -91,15 +92,38 @@ if start_simulator silent --silent; then
     stop "$simulator_pid"
 fi
 
+# run_without_null REDIRECTIONS ARGS...: as run_with, in a private mount namespace where /dev/null
+# is on a mount that allows no devices, so that opening it fails as where there is none.
+as_root=()
+((EUID == 0)) || as_root=(--map-root-user)
+run_without_null() {
+    local redirections=$1
+    shift
+    status=0
+    timeout 20 unshare --mount --propagation private "${as_root[@]}" bash -c \
+        "mount --bind /dev/null /dev/null && mount -o remount,bind,nodev /dev/null &&
+        ! : 2>/dev/null </dev/null && exec \"\$0\" \"\$@\" $redirections" "$program" "$@" ||
+        status=$?
+}
+
 # 1d and 2. A standard output closed at start loses every line without ending the run; with all
 # three closed, the files the program opens must not take their numbers (the report would go
-# into the program's own signal pipe and end it as a signal after one request).
-for closed in ">&-" "<&- >&- 2>&-"; do
+# into the program's own signal pipe and end it as a signal after one request), also when
+# there is no /dev/null to put in their place.
+for closed in ">&-" "<&- >&- 2>&-" "<&- >&- 2>&- without /dev/null"; do
+    if [[ $closed == *without* ]] && ! unshare --mount "${as_root[@]}" -- true 2>/dev/null; then
+        echo "SKIP: no /dev/null needs a private mount namespace (unshare(1), root)"
+        continue
+    fi
     if start_simulator closed; then
         rm -f "$work/closed.stderr"
-        redirections=$closed
+        redirections=${closed% without*}
         [[ $closed == *"2>&-"* ]] || redirections+=" 2>\"$work/closed.stderr\""
-        RECEPCION_COM1=$work/closed run_with "$redirections" --consultar --veces 3
+        if [[ $closed == *without* ]]; then
+            RECEPCION_COM1=$work/closed run_without_null "$redirections" --consultar --veces 3
+        else
+            RECEPCION_COM1=$work/closed run_with "$redirections" --consultar --veces 3
+        fi
         exchanges_were "--consultar --veces 3 $closed" closed 3 "$WRITE_FAILED"
         if [[ -e $work/closed.stderr ]] &&
             ! grep -qF "$SAID (está cerrada)" "$work/closed.stderr"; then

@@ -79,7 +79,10 @@ inline qsizetype writeAll(int fd, const char *data, qsizetype size)
 // Puts /dev/null on each of the descriptors 0-2 that is closed. Called first thing, before any file
 // is opened: otherwise the first files the program opens take those numbers, and its output goes
 // into them (into its own signal pipe, say). Standard output gets it for reading only, so that a
-// write to it still fails as a write to a closed stream does.
+// write to it still fails as a write to a closed stream does. Where /dev/null cannot be opened
+// (a sandbox's minimal /dev), the number is held by the reading end of a pipe that nobody writes
+// to: it reads as empty and takes no writes, so standard error then loses what is written to it,
+// as whoever closed it asked.
 inline void guardClosed()
 {
 #ifdef Q_OS_UNIX
@@ -87,7 +90,12 @@ inline void guardClosed()
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
             continue;
         // The lower numbers are open by now, so the lowest free number is this one.
-        const int opened = ::open("/dev/null", fd == STDERR_FILENO ? O_WRONLY : O_RDONLY);
+        int opened = ::open("/dev/null", fd == STDERR_FILENO ? O_WRONLY : O_RDONLY);
+        if (int ends[2]; opened == -1 && ::pipe(ends) == 0) {
+            // The writing end may have taken the next closed number: it is free again here.
+            ::close(ends[1]);
+            opened = ends[0];
+        }
         if (opened != -1 && opened != fd) {
             ::dup2(opened, fd);
             ::close(opened);
@@ -96,13 +104,24 @@ inline void guardClosed()
 #endif
 }
 
+namespace detail {
+#ifdef Q_OS_UNIX
+// Whether descriptor fd takes no writes at all: it was closed when the program started, or is
+// open for reading only.
+inline bool takesNoWrites(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags == -1 || (flags & O_ACCMODE) == O_RDONLY;
+}
+#endif
+} // namespace detail
+
 // Whether standard output takes no writes at all: it was closed when the program started, or is
 // open for reading only. Nothing written there gets through, from the first line on.
 inline bool outputClosed()
 {
 #ifdef Q_OS_UNIX
-    const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
-    return flags == -1 || (flags & O_ACCMODE) == O_RDONLY;
+    return detail::takesNoWrites(STDOUT_FILENO);
 #else
     return false;
 #endif
@@ -178,7 +197,8 @@ inline bool write(std::FILE *stream, const QByteArray &bytes)
 inline bool failed()
 {
 #ifdef Q_OS_UNIX
-    return std::ferror(stdout) || std::ferror(stderr);
+    // A standard error closed at start was asked to lose what is written to it.
+    return std::ferror(stdout) || (std::ferror(stderr) && !detail::takesNoWrites(STDERR_FILENO));
 #else
     return detail::failed;
 #endif
@@ -189,7 +209,8 @@ inline bool failed()
 inline bool broken()
 {
 #ifdef Q_OS_UNIX
-    return std::ferror(stderr) || (std::ferror(stdout) && !outputClosed());
+    return (std::ferror(stderr) && !detail::takesNoWrites(STDERR_FILENO))
+        || (std::ferror(stdout) && !outputClosed());
 #else
     return detail::broken;
 #endif
