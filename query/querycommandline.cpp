@@ -150,8 +150,7 @@ bool QueryCommandLine::read(const QStringList &arguments)
          [capacity](const QString &value) {
              return tr("«%1» no es un número de bytes. Escriba cuántos bytes tiene la "
                        "respuesta, un número entero de 1 a %2, por ejemplo 2.")
-                 .arg(value)
-                 .arg(capacity);
+                 .arg(value, QString::number(capacity));
          }},
         {times, 1, kNoGreatest, [this](int v) { m_settings.times = v; },
          [](const QString &value) {
@@ -198,8 +197,7 @@ bool QueryCommandLine::read(const QStringList &arguments)
         if (!v) {
             return refuse(tr("«%1» no es una petición. Escriba de 1 a %2 bytes en hexadecimal, "
                              "con o sin espacios entre ellos, por ejemplo «FE 18» o «FE18».")
-                              .arg(value.trimmed())
-                              .arg(::Request::kLongest));
+                              .arg(value.trimmed(), QString::number(::Request::kLongest)));
         }
         m_settings.request = *v;
     }

@@ -176,6 +176,17 @@ void TestQueryCommandLine::refusals_data()
     QTest::newRow("half a flow control") << QStringList{"--flujo", "rts"}
                                          << "«rts» no es un control de flujo. Elija «ninguno», "
                                             "«rts-cts» o «xon-xoff».";
+    // A value is quoted as typed, also one that looks like a place for a number in the sentence.
+    QTest::newRow("a request typed as %1")
+        << QStringList{"--peticion", "%1"} << "«%1» no es una petición. Escriba de 1 a 64 bytes";
+    QTest::newRow("a count typed as %1")
+        << QStringList{"--bytes", "%1"} << "«%1» no es un número de bytes. Escriba cuántos bytes "
+                                           "tiene la respuesta, un número entero de 1 a 65536,";
+    QTest::newRow("a port typed as %1") << QStringList{"--puerto", "%1"} << "«%1»";
+    QTest::newRow("a speed typed as %1") << QStringList{"--velocidad", "%1"} << "«%1»";
+    QTest::newRow("a parity typed as %2") << QStringList{"--paridad", "%2"} << "«%2»";
+    QTest::newRow("a format typed as %1") << QStringList{"--formato", "%1"} << "«%1» no es un formato";
+    QTest::newRow("an argument typed as %1") << QStringList{"%1"} << "«%1»";
 }
 
 void TestQueryCommandLine::refusals()
