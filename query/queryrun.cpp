@@ -9,6 +9,7 @@
 #include "toolkit/standardstreams.h"
 
 #include <algorithm>
+#include <limits>
 
 QueryRun::QueryRun(const QuerySettings &settings, QObject *parent)
     : QObject(parent)
@@ -122,9 +123,12 @@ void QueryRun::advance()
         exchangeDone();
         return;
     }
+    // A timer waits at most the greatest int of milliseconds, and a wait and a reply's longest
+    // time may each be as long: a deadline beyond it is reached in more than one wait.
+    constexpr auto kLongestWait = std::chrono::milliseconds(std::numeric_limits<int>::max());
     const ReplyFraming::Time left = m_framing->nextDeadline() - sinceRequest();
-    m_deadline.start(std::max(std::chrono::milliseconds(0),
-                              std::chrono::ceil<std::chrono::milliseconds>(left)));
+    m_deadline.start(std::clamp(std::chrono::ceil<std::chrono::milliseconds>(left),
+                                std::chrono::milliseconds(0), kLongestWait));
 }
 
 ExchangeOutcome QueryRun::outcome() const
