@@ -38,6 +38,14 @@ inline bool broken = false;
 inline bool said = false;
 
 #ifdef Q_OS_UNIX
+// Whether descriptor fd takes no writes at all: it was closed when the program started, or is
+// open for reading only.
+inline bool takesNoWrites(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags == -1 || (flags & O_ACCMODE) == O_RDONLY;
+}
+
 // Whether descriptor fd takes bytes now, without waiting.
 inline bool takesNow(int fd)
 {
@@ -104,18 +112,6 @@ inline void guardClosed()
 #endif
 }
 
-namespace detail {
-#ifdef Q_OS_UNIX
-// Whether descriptor fd takes no writes at all: it was closed when the program started, or is
-// open for reading only.
-inline bool takesNoWrites(int fd)
-{
-    const int flags = ::fcntl(fd, F_GETFL);
-    return flags == -1 || (flags & O_ACCMODE) == O_RDONLY;
-}
-#endif
-} // namespace detail
-
 // Whether standard output takes no writes at all: it was closed when the program started, or is
 // open for reading only. Nothing written there gets through, from the first line on.
 inline bool outputClosed()
@@ -170,10 +166,11 @@ inline bool write(std::FILE *stream, const QByteArray &bytes)
     // short: the stream itself did not fail.
     if (errno == EINTR && EndSignals::caught() != 0)
         return false;
-    // The rest goes again through the C library, which keeps a failure in the stream's state, where
-    // the program and its window module both read it.
+    // The rest goes again through the C library, which keeps a failure in the stream's state,
+    // where the program and its window module both read it.
     const QByteArrayView rest = QByteArrayView(bytes).sliced(done);
-    const bool written = std::fwrite(rest.data(), 1, size_t(rest.size()), stream) == size_t(rest.size());
+    const bool written =
+        std::fwrite(rest.data(), 1, size_t(rest.size()), stream) == size_t(rest.size());
 #else
     const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream)
         == size_t(bytes.size());
