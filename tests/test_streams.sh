@@ -11,6 +11,8 @@
 #      SIGPIPE.
 #   4. A reader that stops reading leaves the query blocked in a write to a full pipe: SIGTERM,
 #      SIGINT and SIGHUP still end it at once with 128 + n, its port closed and its lock removed.
+#      So does SIGTERM end the window whose message waits to be written to standard error, as
+#      the message's Aceptar does, Qt's own messages after it too.
 # Needs RECEPCION_PROGRAM and RECEPCION_SIMULATOR (ctest sets them).
 # The clean-up is called through a trap, which shellcheck does not follow.
 # shellcheck disable=SC2317
@@ -197,6 +199,33 @@ for signal in TERM:143 INT:130 HUP:129; do
     stop "$reader_pid"
     stop "$simulator_pid"
 done
+
+# The window on Qt's offscreen platform, with a port that cannot be opened, its standard error a
+# pipe that is full already: the copy of its message waits in write().
+if mkfifo "$work/window.pipe"; then
+    what="SIGTERM while the window writes its message into a full pipe"
+    sleep 600 <"$work/window.pipe" &
+    reader_pid=$!
+    started+=("$reader_pid")
+    dd if=/dev/zero of="$work/window.pipe" bs=4096 count=1000 oflag=nonblock 2>/dev/null
+    QT_QPA_PLATFORM=offscreen "$program" 2>"$work/window.pipe" </dev/null >/dev/null &
+    program_pid=$!
+    started+=("$program_pid")
+    if ! wait_for 20 writing_to_pipe "$program_pid"; then
+        fail "$what: the program never waited in a write to the pipe"
+    else
+        kill -TERM "$program_pid"
+        if ! wait_exit 10; then
+            fail "$what: still running 10 s after the signal (killed it)"
+        elif [[ $status == 1 ]]; then
+            pass "$what: status 1, as after the message's Aceptar"
+        else
+            fail "$what: status $status (expected 1)"
+        fi
+    fi
+    stop "$program_pid"
+    stop "$reader_pid"
+fi
 
 finished=true
 finish

@@ -4,6 +4,8 @@
 
 #ifdef Q_OS_UNIX
 
+#include "toolkit/standardstreams.h"
+
 #include <QSocketNotifier>
 
 #include <array>
@@ -26,6 +28,7 @@ volatile std::sig_atomic_t g_caught = 0;
 int g_readEnd = -1;
 std::array<struct sigaction, kEndSignals.size()> g_former;
 std::array<bool, kEndSignals.size()> g_installed = {};
+QtMessageHandler g_formerHandler = nullptr;
 
 extern "C" void onEndSignal(int signalNumber)
 {
@@ -36,6 +39,16 @@ extern "C" void onEndSignal(int signalNumber)
     const auto byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(g_writeEnd, &byte, 1);
     errno = savedErrno;
+}
+
+// Qt writes its own messages to standard error through the C library, whose loop waits again
+// after an interrupted write. Once an end signal has come, a message that standard error cannot
+// take at once (a reader that stopped reading) is dropped, so that none holds up the end.
+void onQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (g_caught != 0 && type != QtFatalMsg && !StandardStreams::detail::takesNow(STDERR_FILENO))
+        return;
+    g_formerHandler(type, context, message);
 }
 
 bool setFlags(int fd)
@@ -69,6 +82,7 @@ EndSignals::EndSignals(QObject *parent)
     g_writeEnd = ends[0];
     g_readEnd = ends[1];
     g_caught = 0;
+    g_formerHandler = qInstallMessageHandler(onQtMessage);
     m_notifier = new QSocketNotifier(g_readEnd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &EndSignals::drain);
 
@@ -97,6 +111,7 @@ EndSignals::~EndSignals()
         g_installed[i] = false;
     }
     if (g_writeEnd != -1) {
+        qInstallMessageHandler(g_formerHandler);
         delete m_notifier;
         ::close(g_writeEnd);
         ::close(g_readEnd);

@@ -10,8 +10,9 @@ class QSocketNotifier;
 // Qt from a Unix signal handler; a notifier on the other end does the rest. A signal that was
 // ignored when the program started (nohup, a background job of a script) stays ignored. A
 // signal also interrupts the system call it finds the program in (a write to a pipe that nobody
-// reads), which caught() then tells from. One object at a time; the former handlers come back
-// when it goes. Unix only; elsewhere it never fires.
+// reads), which caught() then tells from; after it, a message of Qt's own that standard error
+// cannot take at once is dropped. One object at a time; the former handlers come back when it
+// goes. Unix only; elsewhere it never fires.
 class EndSignals : public QObject
 {
     Q_OBJECT
