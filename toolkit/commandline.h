@@ -95,7 +95,9 @@ public:
     std::optional<UnknownPlatform> unknownPlatform() const;
 
 private:
-    // The platforms that Qt would try, in turn, and who named them.
+    // What chooses Qt's platform: the list named for it and by what (both empty when Qt picks
+    // its own), whether -display names an X server, and the folder of -platformpluginpath or
+    // QT_QPA_PLATFORM_PLUGIN_PATH.
     struct Platforms
     {
         QByteArray value;
