@@ -165,14 +165,19 @@ reply=$(printf '41 %.0s' {1..2000})
 writing_to_pipe() {
     [[ $(cat "/proc/$1/wchan" 2>/dev/null) == *pipe_write ]]
 }
+# idle_reader FIFO: a reader that holds FIFO open and never reads it; sets $reader_pid.
+idle_reader() {
+    # shellcheck disable=SC2217 # never reading its input is the point
+    sleep 600 <"$1" &
+    reader_pid=$!
+    started+=("$reader_pid")
+}
 for signal in TERM:143 INT:130 HUP:129; do
     name=stuck-${signal%%:*}
     what="SIG${signal%%:*} while writing into a full pipe"
     start_simulator "$name" --reply "$reply" || continue
     mkfifo "$work/$name.pipe"
-    sleep 600 <"$work/$name.pipe" &
-    reader_pid=$!
-    started+=("$reader_pid")
+    idle_reader "$work/$name.pipe"
     RECEPCION_COM1=$work/$name env --default-signal=INT "$program" --consultar --veces 100000 \
         --bytes 2000 --pausa 1 >"$work/$name.pipe" 2>"$work/$name.stderr" </dev/null &
     program_pid=$!
@@ -204,9 +209,7 @@ done
 # pipe that is full already: the copy of its message waits in write().
 if mkfifo "$work/window.pipe"; then
     what="SIGTERM while the window writes its message into a full pipe"
-    sleep 600 <"$work/window.pipe" &
-    reader_pid=$!
-    started+=("$reader_pid")
+    idle_reader "$work/window.pipe"
     dd if=/dev/zero of="$work/window.pipe" bs=4096 count=1000 oflag=nonblock 2>/dev/null
     QT_QPA_PLATFORM=offscreen "$program" 2>"$work/window.pipe" </dev/null >/dev/null &
     program_pid=$!
