@@ -210,7 +210,10 @@ done
 if mkfifo "$work/window.pipe"; then
     what="SIGTERM while the window writes its message into a full pipe"
     idle_reader "$work/window.pipe"
-    dd if=/dev/zero of="$work/window.pipe" bs=4096 count=1000 oflag=nonblock 2>/dev/null
+    # Opened here first, this waits until the reader holds the pipe; dd fills it without waiting.
+    exec {fill}>"$work/window.pipe"
+    dd if=/dev/zero of="/dev/fd/$fill" bs=4096 count=1000 oflag=nonblock 2>/dev/null
+    exec {fill}>&-
     QT_QPA_PLATFORM=offscreen "$program" 2>"$work/window.pipe" </dev/null >/dev/null &
     program_pid=$!
     started+=("$program_pid")
