@@ -15,14 +15,23 @@ namespace {
 
 const char *const kQueryOption = "--consultar";
 
-// A whole number of at most nine digits, so that it always fits an int.
+// The greatest whole number that an option takes: the most an int holds, and the most
+// milliseconds a QTimer waits at once.
+constexpr int kGreatestWhole = std::numeric_limits<int>::max();
+
+// A whole number in digits alone, of any length; nothing for any other text or for a number
+// beyond kGreatestWhole.
 std::optional<int> count(const QString &text)
 {
-    static const QRegularExpression digits(QStringLiteral("^\\d{1,9}$"));
+    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
     const QString t = text.trimmed();
     if (!digits.match(t).hasMatch())
         return std::nullopt;
-    return t.toInt();
+    bool ok = false;
+    const qulonglong value = t.toULongLong(&ok);
+    if (!ok || value > qulonglong(kGreatestWhole))
+        return std::nullopt;
+    return int(value);
 }
 
 // The formats' names as a choice is offered: «lineas», «json» o «csv».
@@ -43,11 +52,8 @@ struct NumberOption
     int least;
     int greatest;
     std::function<void(int)> take;
-    std::function<QString(const QString &value)> refusal;
+    std::function<QString(const QString &value, const QString &greatest)> refusal;
 };
-
-// Nine digits are the most count() reads.
-constexpr int kNoGreatest = std::numeric_limits<int>::max();
 
 } // namespace
 
@@ -126,44 +132,43 @@ bool QueryCommandLine::read(const QStringList &arguments)
     using std::chrono::milliseconds;
     const int capacity = int(SerialLink::kReceiveCapacity);
     const NumberOption numbers[] = {
-        {wait, 1, kNoGreatest, [this](int v) { m_settings.wait = milliseconds(v); },
-         [](const QString &value) {
+        {wait, 1, kGreatestWhole, [this](int v) { m_settings.wait = milliseconds(v); },
+         [](const QString &value, const QString &greatest) {
              return tr("«%1» no es una espera. Escriba los milisegundos que se espera la "
-                       "respuesta, un número entero desde 1, por ejemplo 2000.")
-                 .arg(value);
+                       "respuesta, un número entero de 1 a %2, por ejemplo 2000.")
+                 .arg(value, greatest);
          }},
-        {longest, 1, kNoGreatest, [this](int v) { m_settings.longest = milliseconds(v); },
-         [](const QString &value) {
+        {longest, 1, kGreatestWhole, [this](int v) { m_settings.longest = milliseconds(v); },
+         [](const QString &value, const QString &greatest) {
              return tr("«%1» no es una duración. Escriba los milisegundos que puede durar "
-                       "la respuesta desde su primer byte, un número entero desde 1, por "
+                       "la respuesta desde su primer byte, un número entero de 1 a %2, por "
                        "ejemplo 2000.")
-                 .arg(value);
+                 .arg(value, greatest);
          }},
-        {pause, 1, kNoGreatest, [this](int v) { m_settings.pause = milliseconds(v); },
-         [](const QString &value) {
+        {pause, 1, kGreatestWhole, [this](int v) { m_settings.pause = milliseconds(v); },
+         [](const QString &value, const QString &greatest) {
              return tr("«%1» no es una pausa. Escriba los milisegundos sin bytes que "
-                       "terminan la respuesta, un número entero desde 1, por ejemplo 50.")
-                 .arg(value);
+                       "terminan la respuesta, un número entero de 1 a %2, por ejemplo 50.")
+                 .arg(value, greatest);
          }},
         // A reply never holds more than the receive buffer.
         {bytes, 1, capacity, [this](int v) { m_settings.bytes = v; },
-         [capacity](const QString &value) {
+         [](const QString &value, const QString &greatest) {
              return tr("«%1» no es un número de bytes. Escriba cuántos bytes tiene la "
                        "respuesta, un número entero de 1 a %2, por ejemplo 2.")
-                 .arg(value)
-                 .arg(capacity);
+                 .arg(value, greatest);
          }},
-        {times, 1, kNoGreatest, [this](int v) { m_settings.times = v; },
-         [](const QString &value) {
-             return tr("«%1» no es un número de veces. Escriba un número entero desde 1, "
+        {times, 1, kGreatestWhole, [this](int v) { m_settings.times = v; },
+         [](const QString &value, const QString &greatest) {
+             return tr("«%1» no es un número de veces. Escriba un número entero de 1 a %2, "
                        "por ejemplo 3.")
-                 .arg(value);
+                 .arg(value, greatest);
          }},
-        {interval, 0, kNoGreatest, [this](int v) { m_settings.interval = milliseconds(v); },
-         [](const QString &value) {
+        {interval, 0, kGreatestWhole, [this](int v) { m_settings.interval = milliseconds(v); },
+         [](const QString &value, const QString &greatest) {
              return tr("«%1» no es un intervalo. Escriba los milisegundos entre una petición "
-                       "y la siguiente, un número entero desde 0, por ejemplo 500.")
-                 .arg(value);
+                       "y la siguiente, un número entero de 0 a %2, por ejemplo 500.")
+                 .arg(value, greatest);
          }},
     };
     for (const NumberOption &number : numbers) {
@@ -172,7 +177,7 @@ bool QueryCommandLine::read(const QStringList &arguments)
         const QString value = parser.values(number.option).constLast();
         const std::optional<int> v = count(value);
         if (!v || *v < number.least || *v > number.greatest)
-            return refuse(number.refusal(value.trimmed()));
+            return refuse(number.refusal(value.trimmed(), QString::number(number.greatest)));
         number.take(*v);
     }
     if (parser.isSet(format)) {
@@ -198,8 +203,7 @@ bool QueryCommandLine::read(const QStringList &arguments)
         if (!v) {
             return refuse(tr("«%1» no es una petición. Escriba de 1 a %2 bytes en hexadecimal, "
                              "con o sin espacios entre ellos, por ejemplo «FE 18» o «FE18».")
-                              .arg(value.trimmed())
-                              .arg(::Request::kLongest));
+                              .arg(value.trimmed(), QString::number(::Request::kLongest)));
         }
         m_settings.request = *v;
     }

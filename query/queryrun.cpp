@@ -2,10 +2,12 @@
 
 #include "exchange/request.h"
 #include "query/consoleoutput.h"
+#include "toolkit/endsignals.h"
 #include "toolkit/renderings.h"
 #include "toolkit/standardstreams.h"
 
 #include <algorithm>
+#include <limits>
 
 QueryRun::QueryRun(const QuerySettings &settings, QObject *parent)
     : QObject(parent)
@@ -127,9 +129,12 @@ void QueryRun::advance()
         exchangeDone();
         return;
     }
+    // A timer waits at most the greatest int of milliseconds, and a wait and a reply's longest
+    // time may each be as long: a deadline beyond it is reached in more than one wait.
+    constexpr auto kLongestWait = std::chrono::milliseconds(std::numeric_limits<int>::max());
     const ReplyFraming::Time left = m_framing->nextDeadline() - sinceRequest();
-    m_deadline.start(std::max(std::chrono::milliseconds(0),
-                              std::chrono::ceil<std::chrono::milliseconds>(left)));
+    m_deadline.start(std::clamp(std::chrono::ceil<std::chrono::milliseconds>(left),
+                                std::chrono::milliseconds(0), kLongestWait));
 }
 
 ExchangeOutcome QueryRun::outcome() const
@@ -185,6 +190,12 @@ void QueryRun::finishExchange()
 
 void QueryRun::afterExchange()
 {
+    // An end signal that interrupted the writing of this exchange (a reader that stopped reading)
+    // ends the run now, before another request goes out.
+    if (const int signalNumber = EndSignals::caught()) {
+        end(128 + signalNumber);
+        return;
+    }
     // Output that could not be written (the reader went away, the disk is full) ends the run:
     // nothing written after it could reach the reader whole.
     if (StandardStreams::broken()) {

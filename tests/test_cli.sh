@@ -8,6 +8,9 @@
 #   4. A window with no display for the platform Qt would pick: one Spanish sentence on stderr
 #      and status 1, before Qt loads its platform (which aborts with 134 and English advice);
 #      a platform that needs no display, named by -platform or QT_QPA_PLATFORM, still runs.
+#   5. A platform that Qt does not have, named by -platform or QT_QPA_PLATFORM: a bad command
+#      line, one Spanish line naming it and the platforms Qt has, status 2, before Qt loads
+#      (which aborts with 134 and English advice); a list of which Qt has one still runs.
 # No display is used: --help, --version and a refusal must not need one.
 # Needs RECEPCION_PROGRAM, RECEPCION_SIMULATOR and RECEPCION_BUILD (ctest sets them).
 # The polled condition and the clean-up are called through a helper or a trap, which the
@@ -18,6 +21,8 @@ set -uo pipefail
 program=${RECEPCION_PROGRAM:?RECEPCION_PROGRAM must name the built recepcion-serial}
 simulator=${RECEPCION_SIMULATOR:?RECEPCION_SIMULATOR must name the built recepcion-sim}
 build=${RECEPCION_BUILD:?RECEPCION_BUILD must name the build folder}
+# A folder whose one platform plugin is "wayland", for a machine without Qt's own.
+fixture_platforms=${RECEPCION_FIXTURE_PLATFORMS:?RECEPCION_FIXTURE_PLATFORMS must name the test platform folder}
 
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "${BASH_SOURCE[0]}")/scriptlib.sh"
@@ -137,7 +142,7 @@ split_case() {
 no_display=(
     "|DISPLAY"
     "QT_QPA_PLATFORM=xcb|DISPLAY"
-    "QT_QPA_PLATFORM=wayland|WAYLAND_DISPLAY"
+    "QT_QPA_PLATFORM_PLUGIN_PATH=$fixture_platforms QT_QPA_PLATFORM=wayland|WAYLAND_DISPLAY"
     "QT_QPA_PLATFORM=wayland;xcb|ni DISPLAY ni WAYLAND_DISPLAY"
     "XDG_SESSION_TYPE=wayland|ni DISPLAY ni WAYLAND_DISPLAY"
     "QT_QPA_PLATFORM=offscreen -platform xcb|DISPLAY"
@@ -160,6 +165,30 @@ for case in "${no_display[@]}"; do
     fi
 done
 
+# A platform that Qt does not have, with or without a display: Qt would abort.
+unknown_platforms=(
+    "-platform bogus|«bogus» que pide -platform"
+    "QT_QPA_PLATFORM=bogus|«bogus» que pide QT_QPA_PLATFORM"
+    "QT_QPA_PLATFORM=offscreen --platform=bogus:x=1|«bogus:x=1» que pide -platform"
+    "DISPLAY=:0 QT_QPA_PLATFORM=bogus;nada|«bogus;nada» que pide QT_QPA_PLATFORM"
+)
+for case in "${unknown_platforms[@]}"; do
+    split_case "${case%|*}"
+    named=${case#*|}
+    status=0
+    env "${assignments[@]}" timeout 20 "$program" "${options[@]}" >"$work/out" 2>"$work/err" \
+        </dev/null || status=$?
+    err=$(cat "$work/err")
+    lines=$(wc -l <"$work/err")
+    if [[ $status == 2 && ! -s $work/out && $lines == 1 && $err == "recepcion-serial: "*"$named"* &&
+        $err == *"Sus plataformas son: "*"offscreen"* ]]; then
+        pass "'${case%|*}' is refused in one line, status 2: $err"
+    else
+        fail "'${case%|*}': status $status (expected 2), $lines lines on stderr (expected one" \
+            "naming $named): $err"
+    fi
+done
+
 # Qt's own options reach Qt, with their values: the program runs on the offscreen platform,
 # opens its port, and ends on SIGTERM as ever. With no display, a platform that Qt did not
 # read would end the program at once (status 134), and the program would refuse a window
@@ -171,6 +200,7 @@ qt_options=(
     "QT_QPA_PLATFORM=offscreen"
     "QT_QPA_PLATFORM=xcb -platform offscreen"
     "QT_QPA_PLATFORM=wayland;offscreen:nograb"
+    "QT_QPA_PLATFORM=bogus;offscreen"
 )
 "$simulator" --link "$work/com1" --log "$work/com1.log" >"$work/sim.out" 2>"$work/sim.err" &
 started+=("$!")

@@ -1,5 +1,6 @@
 #include "toolkit/commandline.h"
 
+#include "toolkit/platformplugins.h"
 #include "toolkit/standardstreams.h"
 #include "toolkit/translations.h"
 
@@ -41,6 +42,15 @@ const QtOption *qtOption(QByteArrayView name)
             return &qt;
     }
     return nullptr;
+}
+
+// Qt tries each of a list separated by ';'; a name may carry options after ':'.
+QByteArrayList platformNames(const QByteArray &value)
+{
+    QByteArrayList names;
+    for (const QByteArray &entry : value.split(';'))
+        names.append(entry.split(':').constFirst().trimmed().toLower());
+    return names;
 }
 
 #ifdef Q_OS_WIN
@@ -152,7 +162,8 @@ QString CommandLine::helpText() const
         + endings
         + tr("  1  El puerto 1 no se pudo abrir al iniciar, se perdió la comunicación con\n"
              "     el dispositivo, o no hay pantalla en la que mostrar la ventana.\n"
-             "  2  La línea de órdenes tiene una opción o un argumento que no conoce.\n"
+             "  2  La línea de órdenes tiene una opción o un argumento que no conoce, o pide\n"
+             "     una plataforma que Qt no tiene (-platform, QT_QPA_PLATFORM).\n"
              "  5  No se pudo escribir en la salida estándar o en la de errores (un disco\n"
              "     lleno, una salida cerrada).\n");
 }
@@ -165,9 +176,26 @@ QString CommandLine::versionText() const
 
 QString CommandLine::refusal() const
 {
+    return refusalLine(m_problem);
+}
+
+QString CommandLine::refusalLine(const QString &problem)
+{
     return tr("%1: %2 Pruebe «%1 --help» para ver las opciones.")
-               .arg(QCoreApplication::applicationName(), m_problem)
+               .arg(QCoreApplication::applicationName(), problem)
         + QLatin1Char('\n');
+}
+
+QString CommandLine::unknownPlatform(const QString &value, const QString &namedBy,
+                                     const QStringList &available)
+{
+    const QString problem = value.contains(QLatin1Char(';'))
+        ? tr("Qt no tiene ninguna de las plataformas «%1» que pide %2.").arg(value, namedBy)
+        : tr("Qt no tiene la plataforma «%1» que pide %2.").arg(value, namedBy);
+    const QString has = available.isEmpty()
+        ? tr("No se encontró ninguna plataforma de Qt.")
+        : tr("Sus plataformas son: %1.").arg(available.join(QLatin1String(", ")));
+    return refusalLine(problem + QLatin1Char(' ') + has);
 }
 
 QtCommandLine::QtCommandLine(int argc, char **argv)
@@ -205,11 +233,10 @@ QStringList QtCommandLine::arguments() const
     return arguments;
 }
 
-QStringList QtCommandLine::missingDisplay() const
+QtCommandLine::Platforms QtCommandLine::platforms() const
 {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-    QByteArray platforms;
-    bool displayOption = false;
+    Platforms platforms;
+    platforms.pluginPath = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH");
     for (std::size_t i = 1; i < m_words.size(); ++i) {
         const QByteArrayView word(m_words[i]);
         const QByteArrayView name = word.startsWith("--") ? word.sliced(2)
@@ -220,26 +247,51 @@ QStringList QtCommandLine::missingDisplay() const
             continue;
         ++i;
         // Qt takes the last one given.
-        if (name == "platform")
-            platforms = m_words[i];
-        else if (name == "display")
-            displayOption = true;
+        if (name == "platform") {
+            platforms.value = m_words[i];
+            platforms.namedBy = QStringLiteral("-platform");
+        } else if (name == "platformpluginpath") {
+            platforms.pluginPath = QString::fromLocal8Bit(m_words[i]);
+        } else if (name == "display") {
+            platforms.displayOption = true;
+        }
     }
-    if (platforms.isEmpty())
-        platforms = qgetenv("QT_QPA_PLATFORM");
+    if (platforms.value.isEmpty() && !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        platforms.value = qgetenv("QT_QPA_PLATFORM");
+        platforms.namedBy = QStringLiteral("QT_QPA_PLATFORM");
+    }
+    return platforms;
+}
+
+std::optional<QtCommandLine::UnknownPlatform> QtCommandLine::unknownPlatform() const
+{
+    const Platforms named = platforms();
+    if (named.namedBy.isEmpty())
+        return std::nullopt;
+    const QStringList available = PlatformPlugins::available(named.pluginPath);
+    for (const QByteArray &name : platformNames(named.value)) {
+        if (!name.isEmpty() && available.contains(QString::fromLatin1(name)))
+            return std::nullopt;
+    }
+    return UnknownPlatform{QString::fromLocal8Bit(named.value), named.namedBy, available};
+}
+
+QStringList QtCommandLine::missingDisplay() const
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    const Platforms named = platforms();
+    QByteArray platforms = named.value;
     if (platforms.isEmpty())
         platforms = qgetenv("XDG_SESSION_TYPE") == "wayland" ? "wayland;xcb" : "xcb";
 
-    const bool x11 = displayOption || !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool x11 = named.displayOption || !qEnvironmentVariableIsEmpty("DISPLAY");
     // Without WAYLAND_DISPLAY, a Wayland client tries the compositor's usual socket.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         || !qEnvironmentVariableIsEmpty("WAYLAND_SOCKET")
         || (!runtime.isEmpty() && QFileInfo::exists(runtime + QLatin1String("/wayland-0")));
     QStringList missing;
-    // Qt tries each of a list separated by ';'; a name may carry options after ':'.
-    for (const QByteArray &entry : platforms.split(';')) {
-        const QByteArray name = entry.split(':').constFirst().trimmed().toLower();
+    for (const QByteArray &name : platformNames(platforms)) {
         if (name == "xcb" && !x11) {
             if (!missing.contains(QLatin1String("DISPLAY")))
                 missing.append(QStringLiteral("DISPLAY"));
@@ -279,7 +331,12 @@ std::optional<int> CommandLine::answer(int &argc, char **argv)
         return CommandLine(arguments).request() == Request::Run;
     };
     if (run()) {
-        const QStringList missing = QtCommandLine(argc, argv).missingDisplay();
+        const QtCommandLine forQt(argc, argv);
+        if (const auto unknown = forQt.unknownPlatform()) {
+            print(stderr, unknownPlatform(unknown->value, unknown->namedBy, unknown->available));
+            return kRefusedStatus;
+        }
+        const QStringList missing = forQt.missingDisplay();
         if (missing.isEmpty())
             return std::nullopt;
         print(stderr, noDisplay(missing));

@@ -39,15 +39,23 @@ public:
     // What is said when the window has no display; missing names the variables that would name
     // one (QtCommandLine::missingDisplay).
     static QString noDisplay(const QStringList &missing);
+    // One line for platforms that Qt does not have: the value as given, what named it
+    // (-platform or QT_QPA_PLATFORM) and the platforms that Qt has.
+    static QString unknownPlatform(const QString &value, const QString &namedBy,
+                                   const QStringList &available);
 
     // Answers --help, --version and a bad command line on standard output or standard error and
     // gives the exit status; gives nothing when the program is to run. The texts come from a
     // Qt core application made only for the answer, with Qt's Spanish catalogues installed. A
-    // window that Qt's platform could not show for want of a display is refused here too, before
-    // Qt loads the platform and ends the program itself, in English.
+    // window that Qt's platform could not show for want of a display is refused here too, and
+    // so is a platform that Qt does not have, before Qt loads the platform and ends the program
+    // itself, in English.
     static std::optional<int> answer(int &argc, char **argv);
 
 private:
+    // The line of a refusal: the problem, and where to look.
+    static QString refusalLine(const QString &problem);
+
     QCommandLineParser m_parser;
     Request m_request = Request::Run;
     QString m_problem;
@@ -75,7 +83,30 @@ public:
     // is unknown here, and on Windows, which has no such check.
     QStringList missingDisplay() const;
 
+    // Platforms named for the window (by the last -platform, else by QT_QPA_PLATFORM, a list
+    // tried in turn) of which Qt has none, as Qt would end for want of them.
+    struct UnknownPlatform
+    {
+        QString value;
+        QString namedBy;
+        QStringList available;
+    };
+    // Nothing when Qt has one of them, or when none is named and Qt picks its own.
+    std::optional<UnknownPlatform> unknownPlatform() const;
+
 private:
+    // What chooses Qt's platform: the list named for it and by what (both empty when Qt picks
+    // its own), whether -display names an X server, and the folder of -platformpluginpath or
+    // QT_QPA_PLATFORM_PLUGIN_PATH.
+    struct Platforms
+    {
+        QByteArray value;
+        QString namedBy;
+        bool displayOption = false;
+        QString pluginPath;
+    };
+    Platforms platforms() const;
+
     std::vector<QByteArray> m_words;
     std::vector<char *> m_pointers;
     int m_argc = 0;

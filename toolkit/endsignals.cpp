@@ -4,6 +4,8 @@
 
 #ifdef Q_OS_UNIX
 
+#include "toolkit/standardstreams.h"
+
 #include <QSocketNotifier>
 
 #include <array>
@@ -21,17 +23,32 @@ constexpr std::array kEndSignals = {SIGTERM, SIGINT, SIGHUP};
 
 // Written before any handler is installed and only read inside the handler.
 volatile std::sig_atomic_t g_writeEnd = -1;
+// Written by the handler only, once; cleared before the handlers are installed.
+volatile std::sig_atomic_t g_caught = 0;
 int g_readEnd = -1;
 std::array<struct sigaction, kEndSignals.size()> g_former;
 std::array<bool, kEndSignals.size()> g_installed = {};
+QtMessageHandler g_formerHandler = nullptr;
 
 extern "C" void onEndSignal(int signalNumber)
 {
     // Only async-signal-safe calls here: the byte wakes the event loop, which does the rest.
     const int savedErrno = errno;
+    if (g_caught == 0)
+        g_caught = signalNumber;
     const auto byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(g_writeEnd, &byte, 1);
     errno = savedErrno;
+}
+
+// Qt writes its own messages to standard error through the C library, whose loop waits again
+// after an interrupted write. Once an end signal has come, a message that standard error cannot
+// take at once (a reader that stopped reading) is dropped, so that none holds up the end.
+void onQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (g_caught != 0 && type != QtFatalMsg && !StandardStreams::detail::takesNow(STDERR_FILENO))
+        return;
+    g_formerHandler(type, context, message);
 }
 
 bool setFlags(int fd)
@@ -64,6 +81,8 @@ EndSignals::EndSignals(QObject *parent)
     }
     g_writeEnd = ends[0];
     g_readEnd = ends[1];
+    g_caught = 0;
+    g_formerHandler = qInstallMessageHandler(onQtMessage);
     m_notifier = new QSocketNotifier(g_readEnd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &EndSignals::drain);
 
@@ -71,8 +90,9 @@ EndSignals::EndSignals(QObject *parent)
         struct sigaction action = {};
         action.sa_handler = onEndSignal;
         sigemptyset(&action.sa_mask);
-        // Interrupted system calls resume; the event loop learns of the signal from the byte.
-        action.sa_flags = SA_RESTART;
+        // No SA_RESTART: a call that would wait for ever (a write into a pipe that nobody reads)
+        // must return, so that the program can end. Qt's own calls resume by themselves.
+        action.sa_flags = 0;
         if (::sigaction(kEndSignals[i], nullptr, &g_former[i]) != 0)
             continue;
         // Whoever started the program asked for this signal to be ignored, as nohup does for
@@ -91,12 +111,18 @@ EndSignals::~EndSignals()
         g_installed[i] = false;
     }
     if (g_writeEnd != -1) {
+        qInstallMessageHandler(g_formerHandler);
         delete m_notifier;
         ::close(g_writeEnd);
         ::close(g_readEnd);
         g_writeEnd = -1;
         g_readEnd = -1;
     }
+}
+
+int EndSignals::caught()
+{
+    return g_caught;
 }
 
 void EndSignals::drain()
@@ -121,6 +147,11 @@ EndSignals::EndSignals(QObject *parent)
 }
 
 EndSignals::~EndSignals() = default;
+
+int EndSignals::caught()
+{
+    return 0;
+}
 
 void EndSignals::drain()
 {

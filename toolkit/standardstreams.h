@@ -1,14 +1,20 @@
 #pragma once
 
+#include "toolkit/endsignals.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
 #ifdef Q_OS_UNIX
+#include <climits>
+
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -30,12 +36,61 @@ namespace detail {
 inline bool failed = false;
 inline bool broken = false;
 inline bool said = false;
+
+#ifdef Q_OS_UNIX
+// Whether descriptor fd takes no writes at all: it was closed when the program started, or is
+// open for reading only.
+inline bool takesNoWrites(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags == -1 || (flags & O_ACCMODE) == O_RDONLY;
+}
+
+// Whether descriptor fd takes bytes now, without waiting.
+inline bool takesNow(int fd)
+{
+    pollfd ready = {fd, POLLOUT, 0};
+    int count;
+    while ((count = ::poll(&ready, 1, 0)) == -1 && errno == EINTR) {
+    }
+    return count == 1 && (ready.revents & POLLOUT) != 0;
+}
+
+// Writes size bytes to fd and gives how many went; errno says why the rest did not. The C
+// library's own loop would go on waiting after a signal that interrupted a write part way, so
+// the loop is ours: once an end signal has come, the program only ends, and a stream that does
+// not take bytes at once (a reader that stopped reading) gets no more of them. A piece of at
+// most PIPE_BUF bytes then goes into a pipe whole or not at all, so it never waits either.
+inline qsizetype writeAll(int fd, const char *data, qsizetype size)
+{
+    qsizetype done = 0;
+    while (done < size) {
+        qsizetype piece = size - done;
+        if (EndSignals::caught() != 0) {
+            if (!takesNow(fd)) {
+                errno = EINTR;
+                break;
+            }
+            piece = std::min<qsizetype>(piece, PIPE_BUF);
+        }
+        const ssize_t written = ::write(fd, data + done, size_t(piece));
+        if (written > 0)
+            done += written;
+        else if (written == 0 || errno != EINTR)
+            break;
+    }
+    return done;
+}
+#endif
 } // namespace detail
 
 // Puts /dev/null on each of the descriptors 0-2 that is closed. Called first thing, before any file
 // is opened: otherwise the first files the program opens take those numbers, and its output goes
 // into them (into its own signal pipe, say). Standard output gets it for reading only, so that a
-// write to it still fails as a write to a closed stream does.
+// write to it still fails as a write to a closed stream does. Where /dev/null cannot be opened
+// (a sandbox's minimal /dev), the number is held by the reading end of a pipe that nobody writes
+// to: it reads as empty and takes no writes, so standard error then loses what is written to it,
+// as whoever closed it asked.
 inline void guardClosed()
 {
 #ifdef Q_OS_UNIX
@@ -43,7 +98,12 @@ inline void guardClosed()
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
             continue;
         // The lower numbers are open by now, so the lowest free number is this one.
-        const int opened = ::open("/dev/null", fd == STDERR_FILENO ? O_WRONLY : O_RDONLY);
+        int opened = ::open("/dev/null", fd == STDERR_FILENO ? O_WRONLY : O_RDONLY);
+        if (int ends[2]; opened == -1 && ::pipe(ends) == 0) {
+            // The writing end may have taken the next closed number: it is free again here.
+            ::close(ends[1]);
+            opened = ends[0];
+        }
         if (opened != -1 && opened != fd) {
             ::dup2(opened, fd);
             ::close(opened);
@@ -57,8 +117,7 @@ inline void guardClosed()
 inline bool outputClosed()
 {
 #ifdef Q_OS_UNIX
-    const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
-    return flags == -1 || (flags & O_ACCMODE) == O_RDONLY;
+    return detail::takesNoWrites(STDOUT_FILENO);
 #else
     return false;
 #endif
@@ -98,8 +157,24 @@ inline QString noteFailed(std::FILE *stream, bool closed, const QString &why)
 inline bool write(std::FILE *stream, const QByteArray &bytes)
 {
     errno = 0;
+#ifdef Q_OS_UNIX
+    std::fflush(stream);
+    const qsizetype done = detail::writeAll(::fileno(stream), bytes.constData(), bytes.size());
+    if (done == bytes.size())
+        return true;
+    // Given up because the program is ending on a signal, whose status says that the run was cut
+    // short: the stream itself did not fail.
+    if (errno == EINTR && EndSignals::caught() != 0)
+        return false;
+    // The rest goes again through the C library, which keeps a failure in the stream's state,
+    // where the program and its window module both read it.
+    const QByteArrayView rest = QByteArrayView(bytes).sliced(done);
+    const bool written =
+        std::fwrite(rest.data(), 1, size_t(rest.size()), stream) == size_t(rest.size());
+#else
     const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream)
         == size_t(bytes.size());
+#endif
     const bool flushed = std::fflush(stream) == 0;
     if (written && flushed)
         return true;
@@ -119,7 +194,8 @@ inline bool write(std::FILE *stream, const QByteArray &bytes)
 inline bool failed()
 {
 #ifdef Q_OS_UNIX
-    return std::ferror(stdout) || std::ferror(stderr);
+    // A standard error closed at start was asked to lose what is written to it.
+    return std::ferror(stdout) || (std::ferror(stderr) && !detail::takesNoWrites(STDERR_FILENO));
 #else
     return detail::failed;
 #endif
@@ -130,7 +206,8 @@ inline bool failed()
 inline bool broken()
 {
 #ifdef Q_OS_UNIX
-    return std::ferror(stderr) || (std::ferror(stdout) && !outputClosed());
+    return (std::ferror(stderr) && !detail::takesNoWrites(STDERR_FILENO))
+        || (std::ferror(stdout) && !outputClosed());
 #else
     return detail::broken;
 #endif

@@ -1,5 +1,6 @@
 // Reading the command line: the program's own options, Qt's standard options let through with
-// their values, and everything else refused with one line that names it.
+// their values, and everything else refused with one line that names it, a platform that Qt does
+// not have too.
 #include "toolkit/commandline.h"
 
 #include <QTest>
@@ -16,6 +17,9 @@ private slots:
     void request();
     void qtReadsTheValues_data();
     void qtReadsTheValues();
+    void unknownPlatform_data();
+    void unknownPlatform();
+    void cleanup();
 };
 
 void TestCommandLine::initTestCase()
@@ -128,6 +132,81 @@ void TestCommandLine::qtReadsTheValues()
     QCOMPARE(line.argv()[line.argc()], nullptr);
     // Qt's parser must still let through what Qt is given.
     QCOMPARE(CommandLine(line.arguments()).request(), CommandLine::Request::Run);
+}
+
+void TestCommandLine::unknownPlatform_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    // QT_QPA_PLATFORM, unset when empty.
+    QTest::addColumn<QByteArray>("variable");
+    // The platforms refused, as given, and what named them; empty when Qt has one of them.
+    QTest::addColumn<QString>("unknown");
+    QTest::addColumn<QString>("namedBy");
+
+    QTest::newRow("none named") << QStringList() << QByteArray() << QString() << QString();
+    QTest::newRow("one that Qt has") << QStringList{"-platform", "offscreen"} << QByteArray()
+                                     << QString() << QString();
+    QTest::newRow("in capitals, with options after ':'")
+        << QStringList{"--platform=OFFSCREEN:fontengine=freetype"} << QByteArray() << QString()
+        << QString();
+    QTest::newRow("a list with one that Qt has") << QStringList() << QByteArray("bogus;offscreen")
+                                                 << QString() << QString();
+    QTest::newRow("the last option has one") << QStringList{"-platform", "bogus", "-platform", "offscreen"}
+                                             << QByteArray() << QString() << QString();
+    QTest::newRow("an option that Qt has, over the variable")
+        << QStringList{"-platform", "offscreen"} << QByteArray("bogus") << QString() << QString();
+    QTest::newRow("no such platform") << QStringList{"-platform", "bogus"} << QByteArray()
+                                      << "bogus" << "-platform";
+    QTest::newRow("no such platform, after '='") << QStringList{"--platform=bogus:x=1"}
+                                                 << QByteArray() << "bogus:x=1" << "-platform";
+    QTest::newRow("the option, over a variable that Qt has")
+        << QStringList{"-platform", "bogus"} << QByteArray("offscreen") << "bogus" << "-platform";
+    QTest::newRow("in the variable") << QStringList() << QByteArray("bogus") << "bogus"
+                                     << "QT_QPA_PLATFORM";
+    QTest::newRow("none of a list") << QStringList() << QByteArray("bogus;nada:x")
+                                    << "bogus;nada:x" << "QT_QPA_PLATFORM";
+}
+
+void TestCommandLine::unknownPlatform()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, variable);
+    QFETCH(QString, unknown);
+    QFETCH(QString, namedBy);
+    if (variable.isEmpty())
+        qunsetenv("QT_QPA_PLATFORM");
+    else
+        qputenv("QT_QPA_PLATFORM", variable);
+    arguments.prepend(QStringLiteral("recepcion-serial"));
+    std::vector<QByteArray> words;
+    std::vector<char *> argv;
+    for (const QString &argument : arguments)
+        words.push_back(argument.toLocal8Bit());
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    const std::optional<QtCommandLine::UnknownPlatform> refused =
+        QtCommandLine(int(arguments.size()), argv.data()).unknownPlatform();
+    QCOMPARE(refused ? refused->value : QString(), unknown);
+    if (!refused)
+        return;
+    QCOMPARE(refused->namedBy, namedBy);
+    // Qt's plugins were found where Qt looks for them: this test runs on offscreen.
+    QVERIFY2(refused->available.contains(QStringLiteral("offscreen")),
+             qPrintable(refused->available.join(QLatin1String(", "))));
+    const QString line = CommandLine::unknownPlatform(refused->value, refused->namedBy,
+                                                      refused->available);
+    QVERIFY2(line.startsWith(QStringLiteral("recepcion-serial: ")) && line.count(u'\n') == 1
+                 && line.contains(u'«' + unknown + u'»') && line.contains(namedBy)
+                 && line.contains(QStringLiteral("offscreen")),
+             qPrintable(line));
+}
+
+void TestCommandLine::cleanup()
+{
+    // CTest runs every test on the offscreen platform.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

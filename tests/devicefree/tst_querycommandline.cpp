@@ -63,6 +63,9 @@ void TestQueryCommandLine::reply_data()
         << QStringList{"--pausa", "50", "--bytes", "2"} << 2000 << 2000 << 50 << 2;
     QTest::newRow("the largest count, the buffer's size")
         << QStringList{"--bytes", "65536"} << 2000 << 2000 << -1 << 65536;
+    QTest::newRow("the greatest wait, a pause from a billion up")
+        << QStringList{"--espera", "2147483647", "--pausa", "1000000000"} << 2147483647 << 2000
+        << 1000000000 << 0;
     QTest::newRow("the last of a repeated option, blanks around it")
         << QStringList{"--bytes", "3", "--bytes", " 4 ", "--duracion=1"} << 2000 << 1 << -1 << 4;
 }
@@ -157,6 +160,19 @@ void TestQueryCommandLine::refusals_data()
     QTest::newRow("more bytes than the buffer holds")
         << QStringList{"--bytes", "65537"} << "un número entero de 1 a 65536";
     QTest::newRow("ten digits") << QStringList{"--bytes", "1234567890"} << "«1234567890» no es un número de bytes";
+    // Past the greatest whole number an option holds, however long, the refusal names it.
+    QTest::newRow("a wait past the greatest")
+        << QStringList{"--espera", "2147483648"} << "«2147483648» no es una espera. Escriba los "
+                                                    "milisegundos que se espera la respuesta, un "
+                                                    "número entero de 1 a 2147483647,";
+    QTest::newRow("a longest time of twenty digits")
+        << QStringList{"--duracion", "99999999999999999999"} << "un número entero de 1 a 2147483647,";
+    QTest::newRow("a pause past the greatest")
+        << QStringList{"--pausa", "2147483648"} << "un número entero de 1 a 2147483647,";
+    QTest::newRow("times past the greatest")
+        << QStringList{"--veces", "2147483648"} << "un número entero de 1 a 2147483647,";
+    QTest::newRow("an interval past the greatest")
+        << QStringList{"--intervalo", "2147483648"} << "un número entero de 0 a 2147483647,";
     QTest::newRow("a value missing") << QStringList{"--pausa"} << "pausa";
     QTest::newRow("no such format")
         << QStringList{"--formato", "xml"} << "«xml» no es un formato. Elija «lineas», «json» o «csv».";
@@ -176,6 +192,17 @@ void TestQueryCommandLine::refusals_data()
     QTest::newRow("half a flow control") << QStringList{"--flujo", "rts"}
                                          << "«rts» no es un control de flujo. Elija «ninguno», "
                                             "«rts-cts» o «xon-xoff».";
+    // A value is quoted as typed, also one that looks like a place for a number in the sentence.
+    QTest::newRow("a request typed as %1")
+        << QStringList{"--peticion", "%1"} << "«%1» no es una petición. Escriba de 1 a 64 bytes";
+    QTest::newRow("a count typed as %1")
+        << QStringList{"--bytes", "%1"} << "«%1» no es un número de bytes. Escriba cuántos bytes "
+                                           "tiene la respuesta, un número entero de 1 a 65536,";
+    QTest::newRow("a port typed as %1") << QStringList{"--puerto", "%1"} << "«%1»";
+    QTest::newRow("a speed typed as %1") << QStringList{"--velocidad", "%1"} << "«%1»";
+    QTest::newRow("a parity typed as %2") << QStringList{"--paridad", "%2"} << "«%2»";
+    QTest::newRow("a format typed as %1") << QStringList{"--formato", "%1"} << "«%1» no es un formato";
+    QTest::newRow("an argument typed as %1") << QStringList{"%1"} << "«%1»";
 }
 
 void TestQueryCommandLine::refusals()

@@ -3,7 +3,8 @@
 #   1. The ZIP unpacked into an empty folder holds the program, its console companion
 #      recepcion-serial.com and what they need, nothing more. Redirected, the program writes in
 #      UTF-8; through cmd, a bare "recepcion-serial" runs the companion, which answers --help and
-#      the query mode with their status and starts the window without waiting for it.
+#      the query mode with their status and starts the window without waiting for it, and
+#      refuses a platform that Qt does not have, found among the plugins beside it.
 #      That copy, with COM1 on the device simulator's pseudo-terminal, shows its window; Recibir
 #      puts FE 18 on the line; a character typed into the send box and Enviar put its byte on
 #      the line; Salir ends it with status 0 and leaves no process behind.
@@ -256,6 +257,15 @@ help_redirected() {
         pass "$what: a bad option refused in UTF-8, status 2"
     else
         fail "$what: a bad option gave status $status and: $(od -c <<<"$err" | head -3)"
+    fi
+    # A platform that Qt does not have, looked for where the ZIP puts Qt's: platforms/.
+    status=0
+    wine "$exe" -platform bogus >"$work/platform.out" 2>"$work/platform.err" </dev/null || status=$?
+    err=$(grep -v -e '^[0-9a-f]*:fixme:' -e '^wine: ' "$work/platform.err")
+    if [[ $status == 2 && $err == *"Qt no tiene la plataforma «bogus»"* && $err == *"windows"* ]]; then
+        pass "$what: a platform that Qt does not have refused, naming Qt's, status 2"
+    else
+        fail "$what: -platform bogus gave status $status and: $err"
     fi
 }
 
