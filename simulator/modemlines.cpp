@@ -5,40 +5,18 @@
 // Here CTS, DSR and DCD are on, as with a device attached and powered, and DTR and RTS keep
 // what the program set. Every other request, and every other kind of file, goes to the system.
 
-#include <dlfcn.h>
+#include "ioctlstandin.h"
+
 #include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstdarg>
 
 namespace {
 
-// Linux numbers the pty slaves with these majors (UNIX98_PTY_SLAVE_MAJOR and the seven after).
-constexpr unsigned kFirstPtySlaveMajor = 136;
-constexpr unsigned kLastPtySlaveMajor = 143;
 constexpr int kInputLines = TIOCM_CTS | TIOCM_DSR | TIOCM_CD;
 
 std::atomic<int> g_outputLines{TIOCM_DTR | TIOCM_RTS};
-
-using IoctlFunction = int (*)(int, unsigned long, ...);
-
-IoctlFunction systemIoctl()
-{
-    static const auto function = reinterpret_cast<IoctlFunction>(dlsym(RTLD_NEXT, "ioctl"));
-    return function;
-}
-
-bool isPtySlave(int fd)
-{
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode))
-        return false;
-    const unsigned major = ::major(info.st_rdev);
-    return major >= kFirstPtySlaveMajor && major <= kLastPtySlaveMajor;
-}
 
 bool isModemLineRequest(unsigned long request)
 {
@@ -71,22 +49,12 @@ int answerModemLines(unsigned long request, int *lines)
 
 } // namespace
 
-extern "C" int ioctl(int fd, unsigned long request, ...) noexcept
+int ioctlStandIn(int fd, unsigned long request, void *argument, IoctlStandIn::Next next)
 {
-    va_list arguments;
-    va_start(arguments, request);
-    void *argument = va_arg(arguments, void *);
-    va_end(arguments);
-
-    const IoctlFunction next = systemIoctl();
-    if (!next) {
-        errno = ENOSYS;
-        return -1;
-    }
     const int savedErrno = errno;
     const int result = next(fd, request, argument);
     if (result == 0 || !isModemLineRequest(request) || (errno != ENOTTY && errno != EINVAL)
-        || !isPtySlave(fd))
+        || !IoctlStandIn::isPtySlave(fd))
         return result;
     errno = savedErrno;
     return answerModemLines(request, static_cast<int *>(argument));

@@ -3,14 +3,14 @@
 // RECEPCION_DTR_SPEED_LOG names, with the termios speed code (B19200...) in decimal. A device that
 // greets when DTR rises is heard at that speed. Every request goes on to the system.
 
-#include <dlfcn.h>
+#include "simulator/ioctlstandin.h"
+
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -35,18 +35,8 @@ void noteSpeed(int fd)
 
 } // namespace
 
-extern "C" int ioctl(int fd, unsigned long request, ...) noexcept
+int ioctlStandIn(int fd, unsigned long request, void *argument, IoctlStandIn::Next next)
 {
-    va_list arguments;
-    va_start(arguments, request);
-    void *argument = va_arg(arguments, void *);
-    va_end(arguments);
-    using Ioctl = int (*)(int, unsigned long, ...);
-    static const auto next = reinterpret_cast<Ioctl>(dlsym(RTLD_NEXT, "ioctl"));
-    if (!next) {
-        errno = ENOSYS;
-        return -1;
-    }
     if ((request == TIOCMBIS || request == TIOCMSET) && argument
         && (*static_cast<const int *>(argument) & TIOCM_DTR) && ::isatty(fd)) {
         const int saved = errno;

@@ -5,6 +5,7 @@
 #include "link/seriallink.h"
 #include "otherspeeds.h"
 #include "ptydevice.h"
+#include "simulator/ioctlstandin.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,7 +25,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdarg>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -108,14 +108,8 @@ void runEventPasses(int passes)
 // Qt SerialPort sets the modem lines, and the read-back reads the line, through the C library's
 // ioctl; this one, in the test program, stands in front of it and refuses DTR, or fails TCGETS2,
 // on the chosen terminal, and follows RTS on another. Everything else goes to the C library as it is.
-extern "C" int ioctl(int fd, unsigned long request, ...) noexcept
+int ioctlStandIn(int fd, unsigned long request, void *argument, IoctlStandIn::Next real)
 {
-    va_list arguments;
-    va_start(arguments, request);
-    void *argument = va_arg(arguments, void *);
-    va_end(arguments);
-    using Ioctl = int (*)(int, unsigned long, ...);
-    static const auto real = reinterpret_cast<Ioctl>(dlsym(RTLD_NEXT, "ioctl"));
     const auto on = [fd](dev_t device) { return onTerminal(fd, device); };
     if (changesTheLine(request) && on(g_changesWatchedOn.load()))
         ++g_changes;
