@@ -33,7 +33,7 @@ public:
     // A server that cannot serve a socket:// line says so as soon as the connection is made
     // (ser2net writes why and closes), and a Telnet server begins its negotiation at once: a
     // socket:// line opens once neither came for this long, or for as long as the connection
-    // took to be made (a round trip) when that is longer.
+    // took to be made (a round trip, and the name's look-up) when that is longer.
     static constexpr std::chrono::milliseconds kSettleFloor{20};
 
     explicit NetworkLine(QObject *parent = nullptr);

@@ -100,11 +100,12 @@ QString telnetOnSocket(const LineName &name)
     LineName telnet = name;
     telnet.kind = LineName::Kind::Rfc2217;
     return opening(name)
-        + tr("El servidor %1 empezó a negociar según Telnet: es un puerto que controla el puerto "
-             "serie según RFC 2217, y lo que envía no son bytes del dispositivo.")
+        + tr("El servidor %1 empezó a negociar según Telnet: lo que envía no son bytes del "
+             "dispositivo.")
               .arg(address(name))
         + QLatin1Char('\n')
-        + tr("Escriba %1 para usarlo.").arg(telnet.text());
+        + tr("Si es un puerto que controla el puerto serie según RFC 2217, escriba %1.")
+              .arg(telnet.text());
 }
 
 QString connectTimedOut(const LineName &name, std::chrono::milliseconds bound)

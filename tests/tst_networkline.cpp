@@ -438,7 +438,7 @@ void TestNetworkLine::refusedThroughSer2net_data()
         << QStringList{"No se pudo abrir el puerto rfc2217://127.0.0.1:%1.", "escriba socket://127.0.0.1:%1"};
     QTest::newRow("socket to the Telnet port")
         << "socket" << "telnet" << true
-        << QStringList{"No se pudo abrir el puerto socket://127.0.0.1:%1.", "Escriba rfc2217://127.0.0.1:%1 para usarlo"};
+        << QStringList{"No se pudo abrir el puerto socket://127.0.0.1:%1.", "escriba rfc2217://127.0.0.1:%1."};
     QTest::newRow("rfc2217, no device behind the server")
         << "rfc2217" << "telnet" << false
         << QStringList{"No se pudo abrir el puerto rfc2217://127.0.0.1:%1.",
