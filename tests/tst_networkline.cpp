@@ -527,7 +527,7 @@ void TestNetworkLine::deviceGoesAwayMidRun()
     QCOMPARE(inputOf(line, 2), QByteArray("AB"));
 
     device.hangUp();
-    QVERIFY2(lost.wait(10000), "the line was lost");
+    QTRY_VERIFY2_WITH_TIMEOUT(!lost.isEmpty(), "the line was lost", 10000);
     QCOMPARE(lost.count(), 1);
     const QString text = lost.value(0).value(0).toString();
     QVERIFY2(text.contains(QStringLiteral("Se perdió la comunicación con el puerto %1://127.0.0.1:%2")

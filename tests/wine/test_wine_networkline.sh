@@ -4,12 +4,13 @@
 # is checked). Everything runs in a network namespace of its own with only its loopback up, so
 # that the server's ports are nobody else's and nobody else reaches them.
 #   test_wine_networkline.sh WINE-RUN... PROGRAM.exe
+# (Without WINE-RUN, a Linux build of the same program runs as it is.)
 # Environment (set by ctest): RECEPCION_SIMULATOR_BUILT or RECEPCION_SIMULATOR, the Linux
 # build's recepcion-sim. Without ser2net, the simulator or the namespace: one line, status 77.
 set -uo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-readonly SKIP=77 TELNET_PORT=7000 RAW_PORT=7001
+readonly SKIP=77 TELNET_PORT=7000 RAW_PORT=7001 LEAVING_PORT=7002
 
 skip() {
     echo "SKIP: $*"
@@ -43,6 +44,8 @@ trap 'exit 143' TERM INT HUP
 
 every_byte=$(for ((b = 0; b < 256; b++)); do printf '%02X ' "$b"; done)
 start_simulator device --reply "$every_byte" --settings || finish
+# A second device, which goes away after its first reply, behind a raw port of its own.
+start_simulator leaving --close-after 1 || finish
 pty=${device_targets[$work/device]}
 cat >"$work/ser2net.yaml" <<YAML
 connection: &telnet
@@ -51,22 +54,27 @@ connection: &telnet
 connection: &raw
   accepter: tcp,127.0.0.1,$RAW_PORT
   connector: serialdev,$pty,9600n81,local
+connection: &leaving
+  accepter: tcp,127.0.0.1,$LEAVING_PORT
+  connector: serialdev,${device_targets[$work/leaving]},9600n81,local
 YAML
 # -d: its complaints come on its output, kept in the work folder, not to a syslog.
 "$ser2net" -n -u -d -c "$work/ser2net.yaml" -P "$work/ser2net.pid" >"$work/ser2net.out" 2>&1 &
 started+=("$!")
 listening() {
     local port
-    for port in "$TELNET_PORT" "$RAW_PORT"; do
+    for port in "$TELNET_PORT" "$RAW_PORT" "$LEAVING_PORT"; do
         ss -Hltn "sport = :$port" | grep -q . || return 1
     done
 }
-wait_for 10 listening || fail "ser2net did not listen on $TELNET_PORT and $RAW_PORT: $(cat "$work/ser2net.out")"
+wait_for 10 listening || fail "ser2net did not listen on $TELNET_PORT, $RAW_PORT and $LEAVING_PORT: $(cat "$work/ser2net.out")"
 ((failed == 0)) || finish
 
-# The program is the last argument; the device's log is read through Wine's drive Z:.
+# The program is the last argument; under Wine, the device's log is read through drive Z:.
 program=${*: -1}
-if "${@:1:$#-1}" "$program" "$TELNET_PORT" "$RAW_PORT" "$(windows_path "$work/device.log")"; then
+log=$work/device.log
+(($# == 1)) || log=$(windows_path "$log")
+if "${@:1:$#-1}" "$program" "$TELNET_PORT" "$RAW_PORT" "$LEAVING_PORT" "$log"; then
     pass "the network line under Wine ${RECEPCION_WINE:-8}"
 else
     fail "the network line under Wine ${RECEPCION_WINE:-8} (the device's log: $(tr '\n' '|' <"$work/device.log"))"

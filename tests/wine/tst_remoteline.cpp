@@ -1,7 +1,7 @@
 // The Windows build's network line against a ser2net on Linux that serves the simulated device
 // (test_wine_networkline.sh starts both and names them on the command line): the exchange over
-// both schemes with every byte value, 0xFF sent, and 19200 bit/s with 2 stop bits set over
-// RFC 2217 as the device's own line shows it.
+// both schemes with every byte value, 0xFF sent, 19200 bit/s with 2 stop bits set over
+// RFC 2217 as the device's own line shows it, and a device that goes away mid-run.
 #include "link/linename.h"
 #include "link/networkline.h"
 
@@ -19,6 +19,8 @@ struct Served
 {
     quint16 telnet = 0;
     quint16 raw = 0;
+    // A raw port whose device goes away after its first reply.
+    quint16 leaving = 0;
     // The simulator's log, with its "rx:" and "settings:" lines.
     QString deviceLog;
 };
@@ -70,6 +72,7 @@ private slots:
     void exchange_data();
     void exchange();
     void settingsReachTheDevice();
+    void deviceGoesAwayMidRun();
 
 private:
     bool open(NetworkLine &line, const QString &scheme, const LineSettings &settings);
@@ -132,20 +135,41 @@ void TestRemoteLine::settingsReachTheDevice()
     QCOMPARE(refused.count(), 0);
 }
 
+void TestRemoteLine::deviceGoesAwayMidRun()
+{
+    NetworkLine line;
+    QSignalSpy opened(&line, &NetworkLine::opened);
+    QSignalSpy lost(&line, &NetworkLine::lineFailed);
+    line.open(*LineName::parse(QStringLiteral("socket://127.0.0.1:%1").arg(served.leaving)).name,
+              LineSettings());
+    QVERIFY2(opened.wait(10000), "the line opened");
+    QVERIFY(line.output(QByteArray::fromHex("fe18")));
+    QByteArray reply;
+    QTRY_VERIFY2_WITH_TIMEOUT((reply += line.input()).size() >= 2, "the reply came", 10000);
+    QCOMPARE(reply, QByteArray("AB"));
+    // The device goes away just after its reply: the loss may come while the reply is read.
+    QTRY_VERIFY2_WITH_TIMEOUT(!lost.isEmpty(), "the line was lost once the device went away", 10000);
+    QCOMPARE(lost.count(), 1);
+    QVERIFY2(lost.value(0).value(0).toString().contains(
+                 QStringLiteral("Se perdió la comunicación con el puerto socket://127.0.0.1:%1").arg(served.leaving)),
+             qPrintable(lost.value(0).value(0).toString()));
+}
+
 // The server's ports and the device's log come first on the command line:
-// tst_remoteline TELNET-PORT RAW-PORT DEVICE-LOG [Qt Test's options...]
+// tst_remoteline TELNET-PORT RAW-PORT LEAVING-PORT DEVICE-LOG [Qt Test's options...]
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments();
-    if (arguments.size() < 4) {
-        std::fprintf(stderr, "usage: tst_remoteline TELNET-PORT RAW-PORT DEVICE-LOG [test options]\n");
+    if (arguments.size() < 5) {
+        std::fprintf(stderr, "usage: tst_remoteline TELNET-PORT RAW-PORT LEAVING-PORT DEVICE-LOG [test options]\n");
         return 2;
     }
     served.telnet = quint16(arguments.at(1).toUInt());
     served.raw = quint16(arguments.at(2).toUInt());
-    served.deviceLog = arguments.at(3);
-    arguments.remove(1, 3);
+    served.leaving = quint16(arguments.at(3).toUInt());
+    served.deviceLog = arguments.at(4);
+    arguments.remove(1, 4);
     TestRemoteLine test;
     return QTest::qExec(&test, arguments);
 }
