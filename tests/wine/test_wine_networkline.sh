@@ -61,6 +61,8 @@ YAML
 # -d: its complaints come on its output, kept in the work folder, not to a syslog.
 "$ser2net" -n -u -d -c "$work/ser2net.yaml" -P "$work/ser2net.pid" >"$work/ser2net.out" 2>&1 &
 started+=("$!")
+# Polled by wait_for, which shellcheck does not follow.
+# shellcheck disable=SC2317
 listening() {
     local port
     for port in "$TELNET_PORT" "$RAW_PORT" "$LEAVING_PORT"; do
