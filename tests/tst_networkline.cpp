@@ -136,12 +136,6 @@ public:
         return bytes;
     }
 
-    QByteArray log() const
-    {
-        QFile log(m_log);
-        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
-    }
-
 private:
     QString m_log;
 };
