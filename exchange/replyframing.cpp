@@ -16,6 +16,11 @@ ReplyFraming::Time ReplyFraming::linePause(const LineSettings &line)
     return std::max<Time>(20ms, line.timeFor(10));
 }
 
+ReplyFraming::Time ReplyFraming::networkPause(const LineSettings &line)
+{
+    return linePause(line) + kNetworkMargin;
+}
+
 ReplyFraming::ReplyFraming(const Rules &rules)
     : m_rules(rules)
 {

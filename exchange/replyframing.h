@@ -68,6 +68,13 @@ public:
     // never less than 20 ms, which is longer than a USB adapter holds bytes back before it hands
     // them on.
     static Time linePause(const LineSettings &line);
+    // The same across the network, to a server such as ser2net that serves the line: its
+    // pause and a margin for what the server and TCP hold back. ser2net waits for the line to
+    // pause before it sends (up to 20 ms of a stream), and without TCP_NODELAY on its side a
+    // second segment waits for the client's delayed acknowledgement (40 ms on Linux): a reply
+    // that the device sent at once then came in two parts 41-46 ms apart.
+    static Time networkPause(const LineSettings &line);
+    static constexpr Time kNetworkMargin{std::chrono::milliseconds(50)};
 
     explicit ReplyFraming(const Rules &rules);
 

@@ -10,6 +10,17 @@
 
 #include <algorithm>
 
+namespace {
+
+// The start of Telnet's negotiation: IAC, then WILL, WONT, DO, DONT or SB.
+bool beginsTelnet(const QByteArray &bytes)
+{
+    return bytes.size() >= 2 && quint8(bytes.at(0)) == TelnetCodec::kIac
+        && quint8(bytes.at(1)) >= TelnetCodec::kSb && quint8(bytes.at(1)) <= TelnetCodec::kDont;
+}
+
+} // namespace
+
 NetworkLine::NetworkLine(QObject *parent)
     : NetworkLine(ComPortControl::Rules(), parent)
 {
@@ -64,8 +75,9 @@ void NetworkLine::connected()
     // A request is a few bytes that wait for an answer: they go at once.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (m_name.kind != LineName::Kind::Rfc2217) {
-        m_state = State::Open;
-        emit opened();
+        m_state = State::Settling;
+        const auto took = std::chrono::ceil<std::chrono::milliseconds>(now());
+        m_timer->start(std::max(kSettleFloor, took));
         return;
     }
     m_state = State::Negotiating;
@@ -81,8 +93,13 @@ void NetworkLine::readArrived()
     const QByteArray bytes = m_socket->readAll();
     const QByteArray data = m_control ? m_control->arrived(now(), bytes) : bytes;
     keep(data);
+    if (m_state == State::Settling) {
+        if (beginsTelnet(m_received))
+            fail(NetworkMessages::telnetOnSocket(m_name));
+        return;
+    }
     serve();
-    if (!data.isEmpty())
+    if (!data.isEmpty() && m_state == State::Open)
         emit received();
 }
 
@@ -92,8 +109,14 @@ void NetworkLine::socketFailed(QAbstractSocket::SocketError error)
     case State::Closed:
         return;
     case State::Connecting:
-    case State::Negotiating:
         fail(NetworkMessages::connectFailed(m_name, error, m_socket->errorString()));
+        return;
+    case State::Settling:
+    case State::Negotiating:
+        // What came before the close is the server's reason, not the device's bytes.
+        fail(error == QAbstractSocket::RemoteHostClosedError
+                 ? NetworkMessages::closedAtOpening(m_name, m_received)
+                 : NetworkMessages::connectFailed(m_name, error, m_socket->errorString()));
         return;
     case State::Open:
         fail(NetworkMessages::connectionLost(m_name, error, m_socket->errorString()));
@@ -105,6 +128,10 @@ void NetworkLine::deadlineReached()
 {
     if (m_state == State::Connecting) {
         fail(NetworkMessages::connectTimedOut(m_name, kConnectBound));
+        return;
+    }
+    if (m_state == State::Settling) {
+        becomeOpen();
         return;
     }
     if (!m_control)
@@ -128,8 +155,7 @@ void NetworkLine::serve()
             fail(ComPortMessages::noComPort(m_name, m_control->declined(), m_rules.answer));
             return;
         case ComPortControl::Phase::Ready:
-            m_state = State::Open;
-            emit opened();
+            becomeOpen();
             if (m_state != State::Open)
                 return;
             break;
@@ -219,12 +245,26 @@ void NetworkLine::keep(const QByteArray &data)
 
 void NetworkLine::fail(const QString &message)
 {
-    const bool opening = m_state == State::Connecting || m_state == State::Negotiating;
+    const bool opening = m_state != State::Open;
     close();
-    if (opening)
+    if (opening) {
+        // Nothing of a line that never opened is the device's: the message tells what came.
+        m_received.clear();
+        m_lost = 0;
         emit openFailed(message);
-    else
+    } else {
         emit lineFailed(message);
+    }
+}
+
+// Bytes that came while the line was being opened are the device's, unasked: they wait in the
+// receive buffer, and are told as any others.
+void NetworkLine::becomeOpen()
+{
+    m_state = State::Open;
+    emit opened();
+    if (m_state == State::Open && !m_received.isEmpty())
+        emit received();
 }
 
 ComPortControl::Time NetworkLine::now() const

@@ -30,6 +30,11 @@ public:
     // The longest a connection may take to be made: a server that is not there is said so
     // rather than after the system's own two minutes.
     static constexpr std::chrono::milliseconds kConnectBound{5000};
+    // A server that cannot serve a socket:// line says so as soon as the connection is made
+    // (ser2net writes why and closes), and a Telnet server begins its negotiation at once: a
+    // socket:// line opens once neither came for this long, or for as long as the connection
+    // took to be made (a round trip, and the name's look-up) when that is longer.
+    static constexpr std::chrono::milliseconds kSettleFloor{20};
 
     explicit NetworkLine(QObject *parent = nullptr);
     NetworkLine(const ComPortControl::Rules &rules, QObject *parent);
@@ -62,7 +67,7 @@ signals:
     void settingRefused(const QString &message);
 
 private:
-    enum class State { Closed, Connecting, Negotiating, Open };
+    enum class State { Closed, Connecting, Settling, Negotiating, Open };
 
     void connected();
     void readArrived();
@@ -74,6 +79,7 @@ private:
     bool flush();
     void keep(const QByteArray &data);
     void fail(const QString &message);
+    void becomeOpen();
     ComPortControl::Time now() const;
 
     ComPortControl::Rules m_rules;

@@ -23,6 +23,39 @@ QString detail(const QString &cause)
     return text;
 }
 
+// "HOST:PORT", an IPv6 address in brackets.
+QString address(const LineName &name)
+{
+    return name.text().section(QStringLiteral("://"), 1);
+}
+
+// A server's own words, which are bytes off the network: shown as text where they are plain
+// ASCII, every other byte written out, so that no control byte reaches the message's reader and
+// a long text does not drown the message.
+QString serverWords(const QByteArray &said)
+{
+    constexpr qsizetype kShown = 200;
+    QString text;
+    for (const char c : said.left(kShown)) {
+        const auto byte = quint8(c);
+        if (byte == '\\')
+            text += QStringLiteral("\\\\");
+        else if (byte == '\r')
+            text += QStringLiteral("\\r");
+        else if (byte == '\n')
+            text += QStringLiteral("\\n");
+        else if (byte == '\t')
+            text += QStringLiteral("\\t");
+        else if (byte >= 0x20 && byte < 0x7F)
+            text += QLatin1Char(char(byte));
+        else
+            text += QStringLiteral("\\x") + QString::number(byte, 16).rightJustified(2, u'0').toUpper();
+    }
+    if (said.size() > kShown)
+        text += QStringLiteral("…");
+    return text;
+}
+
 } // namespace
 
 namespace NetworkMessages {
@@ -32,10 +65,9 @@ QString connectFailed(const LineName &name, QAbstractSocket::SocketError error, 
     switch (error) {
     case QAbstractSocket::ConnectionRefusedError:
         return opening(name)
-            + tr("El servidor %1 no acepta conexiones en el puerto TCP %2. Compruebe que el "
-                 "servidor esté en marcha y que ese puerto sea el de la línea.")
-                  .arg(name.host)
-                  .arg(name.port);
+            + tr("El servidor %1 no acepta conexiones (el sistema respondió: %2). Compruebe que "
+                 "el servidor esté en marcha y que ese puerto TCP sea el de la línea.")
+                  .arg(address(name), detail(cause));
     case QAbstractSocket::HostNotFoundError:
         return opening(name)
             + tr("No se encontró el servidor «%1». Compruebe su nombre, o escriba su dirección.")
@@ -47,6 +79,33 @@ QString connectFailed(const LineName &name, QAbstractSocket::SocketError error, 
         + tr("No se pudo conectar con el servidor (el sistema respondió: %1). Compruebe la red "
              "y vuelva a intentarlo.")
               .arg(detail(cause));
+}
+
+QString closedAtOpening(const LineName &name, const QByteArray &said)
+{
+    if (said.isEmpty()) {
+        return opening(name)
+            + tr("El servidor %1 cerró la conexión sin decir por qué. Compruebe que el "
+                 "dispositivo esté conectado al servidor y que ningún otro programa lo use.")
+                  .arg(address(name));
+    }
+    return opening(name)
+        + tr("El servidor %1 cerró la conexión tras responder: «%2». Compruebe que el "
+             "dispositivo esté conectado al servidor y que ningún otro programa lo use.")
+              .arg(address(name), serverWords(said));
+}
+
+QString telnetOnSocket(const LineName &name)
+{
+    LineName telnet = name;
+    telnet.kind = LineName::Kind::Rfc2217;
+    return opening(name)
+        + tr("El servidor %1 empezó a negociar según Telnet: lo que envía no son bytes del "
+             "dispositivo.")
+              .arg(address(name))
+        + QLatin1Char('\n')
+        + tr("Si es un puerto que controla el puerto serie según RFC 2217, escriba %1.")
+              .arg(telnet.text());
 }
 
 QString connectTimedOut(const LineName &name, std::chrono::milliseconds bound)

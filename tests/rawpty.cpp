@@ -21,5 +21,9 @@ RawPty openRawPty()
     cfmakeraw(&raw);
     tcsetattr(pty.slave, TCSANOW, &raw);
     fcntl(pty.master, F_SETFL, fcntl(pty.master, F_GETFL) | O_NONBLOCK);
+    // A program that the test starts (a server that serves the device) must not keep either
+    // side open: the line would never hang up while that child holds the master.
+    fcntl(pty.master, F_SETFD, FD_CLOEXEC);
+    fcntl(pty.slave, F_SETFD, FD_CLOEXEC);
     return pty;
 }

@@ -116,6 +116,8 @@ private slots:
     void lostLine();
     void linePause_data();
     void linePause();
+    void networkPause_data();
+    void networkPause();
 };
 
 void TestReplyFraming::framing_data()
@@ -275,6 +277,23 @@ void TestReplyFraming::linePause()
 {
     QFETCH(LineSettings, line);
     QTEST(qint64(ReplyFraming::linePause(line).count()), "pauseUs");
+}
+
+void TestReplyFraming::networkPause_data()
+{
+    QTest::addColumn<qint32>("baudRate");
+    QTest::addColumn<qint64>("pauseUs");
+    // The line's own pause and 50 ms: over its floor, and over ten characters of a slow line.
+    QTest::newRow("115200, the line's floor and the network's margin") << 115200 << qint64(70'000);
+    QTest::newRow("300, ten characters and the network's margin") << 300 << qint64(383'334);
+}
+
+void TestReplyFraming::networkPause()
+{
+    QFETCH(qint32, baudRate);
+    LineSettings line;
+    line.baudRate = baudRate;
+    QTEST(qint64(ReplyFraming::networkPause(line).count()), "pauseUs");
 }
 
 QTEST_GUILESS_MAIN(TestReplyFraming)
