@@ -1,11 +1,11 @@
 #include "exchange/replyframing.h"
 
 #include "settings/linesettings.h"
-#include "link/seriallink.h"
+#include "link/line.h"
 
 #include <algorithm>
 
-QByteArray ReplyFraming::whatHasArrived(SerialLink &link)
+QByteArray ReplyFraming::whatHasArrived(Line &link)
 {
     return link.input();
 }

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-class SerialLink;
+class Line;
 struct LineSettings;
 
 // Where a reply ends. The window and the query mode ask the same device the same way and end a
@@ -62,7 +62,7 @@ public:
     };
 
     // The window's rule: every byte waiting in the link is the reply, taken from it.
-    static QByteArray whatHasArrived(SerialLink &link);
+    static QByteArray whatHasArrived(Line &link);
 
     // The silence that ends a reply by the line's own measure: 10 characters at its speed, and
     // never less than 20 ms, which is longer than a USB adapter holds bytes back before it hands

@@ -3,6 +3,7 @@
 #include "link/comportmessages.h"
 #include "link/linkmessages.h"
 #include "link/networkmessages.h"
+#include "link/telnetcodec.h"
 #include "settings/settingcatalog.h"
 
 #include <QTcpSocket>
@@ -10,13 +11,28 @@
 
 #include <algorithm>
 
+namespace {
+
+// Whether a server's first bytes are a Telnet server's offer or request of an option. A device
+// on a raw line may send any bytes, but one that starts with IAC and WILL, WONT, DO or DONT is a
+// Telnet server's greeting far more likely than a device's first words.
+bool opensNegotiation(const QByteArray &bytes)
+{
+    if (bytes.size() < 2 || quint8(bytes.at(0)) != TelnetCodec::kIac)
+        return false;
+    const quint8 command = quint8(bytes.at(1));
+    return command >= TelnetCodec::kWill && command <= TelnetCodec::kDont;
+}
+
+} // namespace
+
 NetworkLine::NetworkLine(QObject *parent)
     : NetworkLine(ComPortControl::Rules(), parent)
 {
 }
 
 NetworkLine::NetworkLine(const ComPortControl::Rules &rules, QObject *parent)
-    : QObject(parent)
+    : Line(parent)
     , m_rules(rules)
     , m_socket(new QTcpSocket(this))
     , m_timer(new QTimer(this))
@@ -40,6 +56,7 @@ void NetworkLine::open(const LineName &name, const LineSettings &settings)
     m_settings = settings;
     m_received.clear();
     m_lost = 0;
+    m_heard = false;
     m_state = State::Connecting;
     m_clock.start();
     m_timer->start(kConnectBound);
@@ -79,6 +96,12 @@ void NetworkLine::readArrived()
     if (m_state == State::Closed)
         return;
     const QByteArray bytes = m_socket->readAll();
+    m_lastReadAt = std::chrono::steady_clock::now();
+    if (!std::exchange(m_heard, true) && !m_control && opensNegotiation(bytes)) {
+        // A Telnet server's greeting on a raw line: its bytes are no device's.
+        fail(NetworkMessages::telnetOnSocket(m_name));
+        return;
+    }
     const QByteArray data = m_control ? m_control->arrived(now(), bytes) : bytes;
     keep(data);
     serve();

@@ -73,6 +73,19 @@ QString connectionLost(const LineName &name, QAbstractSocket::SocketError error,
               .arg(detail(cause));
 }
 
+QString telnetOnSocket(const LineName &name)
+{
+    LineName telnet = name;
+    telnet.kind = LineName::Kind::Rfc2217;
+    return opening(name)
+        + tr("El servidor %1 habla Telnet en el puerto TCP %2: es un puerto que también ajusta "
+             "la línea serie (RFC 2217), y lo que envía no son bytes del dispositivo. Escriba "
+             "%3.")
+              .arg(name.host)
+              .arg(name.port)
+              .arg(telnet.text());
+}
+
 QString writeFailed(const LineName &name, const QString &cause)
 {
     return tr("No se pudieron enviar los datos por el puerto %1 (el sistema respondió: %2).\n"

@@ -15,6 +15,8 @@ namespace NetworkMessages {
 QString connectFailed(const LineName &name, QAbstractSocket::SocketError error, const QString &cause);
 QString connectTimedOut(const LineName &name, std::chrono::milliseconds bound);
 QString connectionLost(const LineName &name, QAbstractSocket::SocketError error, const QString &cause);
+// A socket:// line whose server opened with Telnet's negotiation: an RFC 2217 port.
+QString telnetOnSocket(const LineName &name);
 QString writeFailed(const LineName &name, const QString &cause);
 
 } // namespace NetworkMessages

@@ -1,7 +1,7 @@
 #include "query/querycommandline.h"
 
 #include "link/portnames.h"
-#include "link/seriallink.h"
+#include "link/line.h"
 #include "link/settingproblems.h"
 #include "settings/settingcatalog.h"
 
@@ -130,7 +130,7 @@ bool QueryCommandLine::read(const QStringList &arguments)
     // The whole numbers: each one's least and greatest value, what it sets, and the refusal of
     // a value out of its range, which names the value as it was typed.
     using std::chrono::milliseconds;
-    const int capacity = int(SerialLink::kReceiveCapacity);
+    const int capacity = int(Line::kReceiveCapacity);
     const NumberOption numbers[] = {
         {wait, 1, kGreatestWhole, [this](int v) { m_settings.wait = milliseconds(v); },
          [](const QString &value, const QString &greatest) {
