@@ -12,6 +12,7 @@ packages=(
     desktop-file-utils appstream dpkg-dev file procps
     lintian man-db groff-base
     qemu-system-x86 busybox-static cpio kmod python3 xclip
+    ser2net
     "$@"
 )
 
