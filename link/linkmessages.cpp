@@ -338,6 +338,11 @@ QString settingRefused(const PortId &port, const QString &setting, const Setting
     return first + QLatin1Char('\n') + tr("El puerto sigue con la configuración anterior.");
 }
 
+QString shownText(const QString &text)
+{
+    return shown(text);
+}
+
 QString settingFixed(const PortId &port, const QString &setting)
 {
     return tr("El puerto %1 no acepta %2: en una línea socket:// los bytes pasan tal cual, y la "

@@ -81,8 +81,8 @@ void NetworkLine::connected()
     // A request is a few bytes that wait for an answer: they go at once.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (m_name.kind != LineName::Kind::Rfc2217) {
-        m_state = State::Open;
-        emit opened();
+        m_state = State::Negotiating;
+        m_timer->start(kRawSettle);
         return;
     }
     m_state = State::Negotiating;
@@ -105,7 +105,8 @@ void NetworkLine::readArrived()
     const QByteArray data = m_control ? m_control->arrived(now(), bytes) : bytes;
     keep(data);
     serve();
-    if (!data.isEmpty())
+    // Bytes that come while the line opens wait for it to be open.
+    if (!data.isEmpty() && m_state == State::Open)
         emit received();
 }
 
@@ -116,6 +117,11 @@ void NetworkLine::socketFailed(QAbstractSocket::SocketError error)
         return;
     case State::Connecting:
     case State::Negotiating:
+        // What a server says before it hangs up on a new connection is why it does.
+        if (error == QAbstractSocket::RemoteHostClosedError && !m_received.isEmpty()) {
+            fail(NetworkMessages::serverRefused(m_name, m_received));
+            return;
+        }
         fail(NetworkMessages::connectFailed(m_name, error, m_socket->errorString()));
         return;
     case State::Open:
@@ -130,8 +136,15 @@ void NetworkLine::deadlineReached()
         fail(NetworkMessages::connectTimedOut(m_name, kConnectBound));
         return;
     }
-    if (!m_control)
+    if (!m_control) {
+        if (m_state == State::Negotiating) {
+            m_state = State::Open;
+            emit opened();
+            if (m_state == State::Open && !m_received.isEmpty())
+                emit received();
+        }
         return;
+    }
     m_control->timePassed(now());
     serve();
 }
@@ -244,10 +257,14 @@ void NetworkLine::fail(const QString &message)
 {
     const bool opening = m_state == State::Connecting || m_state == State::Negotiating;
     close();
-    if (opening)
+    if (opening) {
+        // What came before the line was open was the server's, and the message has said it.
+        m_received.clear();
+        m_lost = 0;
         emit openFailed(message);
-    else
+    } else {
         emit lineFailed(message);
+    }
 }
 
 ComPortControl::Time NetworkLine::now() const

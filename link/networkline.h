@@ -30,6 +30,11 @@ public:
     // The longest a connection may take to be made: a server that is not there is said so
     // rather than after the system's own two minutes.
     static constexpr std::chrono::milliseconds kConnectBound{5000};
+    // How long a socket:// line listens after its connection before it counts as open. A
+    // server that refuses the line says so at once and closes ("Port already in use"), and a
+    // Telnet server greets at once: either is heard before a request goes out, and is never
+    // taken for a reply. Bytes that come meanwhile and stay are the device's, unasked.
+    static constexpr std::chrono::milliseconds kRawSettle{200};
 
     explicit NetworkLine(QObject *parent = nullptr);
     NetworkLine(const ComPortControl::Rules &rules, QObject *parent);

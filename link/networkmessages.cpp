@@ -1,5 +1,8 @@
 #include "link/networkmessages.h"
 
+#include "link/linkmessages.h"
+#include "link/linktext.h"
+
 #include <QCoreApplication>
 
 namespace {
@@ -71,6 +74,14 @@ QString connectionLost(const LineName &name, QAbstractSocket::SocketError error,
         + tr("la conexión con el servidor falló (el sistema respondió: %1).\nCompruebe la red "
              "y vuelva a iniciar el programa.")
               .arg(detail(cause));
+}
+
+QString serverRefused(const LineName &name, const QByteArray &words)
+{
+    return opening(name)
+        + tr("El servidor %1 respondió «%2» y cerró la conexión. Compruebe que ningún otro "
+             "programa use ese puerto y que el servidor pueda abrir el dispositivo.")
+              .arg(name.host, LinkMessages::shownText(LinkText::fromBytes(words.trimmed())));
 }
 
 QString telnetOnSocket(const LineName &name)

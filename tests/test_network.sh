@@ -6,7 +6,8 @@
 #   2. --velocidad 19200 --parada 2 over rfc2217:// reaches the device's line.
 #   3. The wrong scheme for a port: rfc2217:// to a raw port suggests socket://, socket:// to a
 #      Telnet port suggests rfc2217:// and shows nothing as a reply; nothing listening names
-#      HOST:PORT. Each is status 1.
+#      HOST:PORT; a server that hangs up with its reason ("Port already in use", "Device open
+#      failure: ...") is quoted, and nothing it said is a reply. Each is status 1.
 #   4. Malformed names, in --puerto and in RECEPCION_COM1, and a setting asked of a socket://
 #      line: one line on stderr, status 2.
 # Without ser2net the test says so and is skipped (status 77), except under CI=true, where that
@@ -81,9 +82,9 @@ all_bytes=${all_bytes% }
 
 start_simulator dev --settings || finish
 start_simulator every --reply "$all_bytes" || finish
-mapfile -t ports < <(free_ports 5)
+mapfile -t ports < <(free_ports 6)
 telnet=${ports[0]} raw=${ports[1]} every_telnet=${ports[2]} every_raw=${ports[3]}
-nobody=${ports[4]}
+nobody=${ports[4]} missing=${ports[5]}
 cat >"$work/ser2net.yaml" <<EOF
 connection: &telnet
   accepter: telnet(rfc2217),tcp,127.0.0.1,$telnet
@@ -97,11 +98,14 @@ connection: &everytelnet
 connection: &everyraw
   accepter: tcp,127.0.0.1,$every_raw
   connector: serialdev,${device_targets[$work/every]},9600n81,local
+connection: &missing
+  accepter: telnet(rfc2217),tcp,127.0.0.1,$missing
+  connector: serialdev,$work/no-such-device,9600n81,local
 EOF
 ser2net -n -u -c "$work/ser2net.yaml" -P "$work/ser2net.pid" >"$work/ser2net.out" 2>&1 &
 started+=("$!")
-if ! wait_for 10 listening "$telnet" "$raw" "$every_telnet" "$every_raw"; then
-    fail "ser2net did not listen on 127.0.0.1:$telnet, $raw, $every_telnet and $every_raw" \
+if ! wait_for 10 listening "$telnet" "$raw" "$every_telnet" "$every_raw" "$missing"; then
+    fail "ser2net did not listen on 127.0.0.1:$telnet, $raw, $every_telnet, $every_raw and $missing" \
         "within 10 s: $(cat "$work/ser2net.out")"
     finish
 fi
@@ -174,6 +178,34 @@ for scheme in rfc2217 socket; do
         fail "$scheme:// with nothing listening: status $status, stdout '$out', stderr '$err'"
     fi
 done
+
+# A server that refuses the line in words and hangs up: its words, never a reply.
+query --puerto "rfc2217://127.0.0.1:$missing"
+if [[ $status == 1 && -z $out && $err == *"«Device open failure: Value or file not found»"* ]]; then
+    pass "a server that cannot open its device: status 1, its words in the message"
+else
+    fail "a server that cannot open its device: status $status, stdout '$out', stderr '$err'"
+fi
+# A query that holds the device: a request the simulator does not answer, and a long wait.
+"$program" --consultar --puerto "rfc2217://127.0.0.1:$telnet" --peticion 01 --espera 8000 \
+    >"$work/holder.out" 2>"$work/holder.err" </dev/null &
+holder=$!
+started+=("$holder")
+if wait_for 10 grep -q '^rx: 01$' "$work/dev.log"; then
+    for busy in "rfc2217://127.0.0.1:$telnet Port already in use" \
+        "socket://127.0.0.1:$raw Port's device already in use"; do
+        query --puerto "${busy%% *}"
+        if [[ $status == 1 && -z $out && $err == *"«${busy#* }»"* ]]; then
+            pass "${busy%% *} while another client holds the device: status 1, «${busy#* }»"
+        else
+            fail "${busy%% *} while another client holds the device: status $status," \
+                "stdout '$out', stderr '$err'"
+        fi
+    done
+else
+    fail "the holding query's request never reached the device: $(cat "$work/holder.err")"
+fi
+stop "$holder"
 
 # 4. Refused before any connection: a name that is no network line's, and settings that a raw
 # line cannot take.
