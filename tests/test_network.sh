@@ -179,6 +179,14 @@ for scheme in rfc2217 socket; do
     fi
 done
 
+query --puerto "socket://no-such-host.invalid:$raw"
+if [[ $status == 1 && -z $out && $err == *"socket://no-such-host.invalid:$raw"* \
+    && $err == *"«no-such-host.invalid»"* ]]; then
+    pass "a server name that does not resolve: status 1, the message names it"
+else
+    fail "a server name that does not resolve: status $status, stdout '$out', stderr '$err'"
+fi
+
 # A server that refuses the line in words and hangs up: its words, never a reply.
 query --puerto "rfc2217://127.0.0.1:$missing"
 if [[ $status == 1 && -z $out && $err == *"«Device open failure: Value or file not found»"* ]]; then
