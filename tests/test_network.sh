@@ -103,7 +103,8 @@ connection: &missing
   connector: serialdev,$work/no-such-device,9600n81,local
 EOF
 ser2net -n -u -c "$work/ser2net.yaml" -P "$work/ser2net.pid" >"$work/ser2net.out" 2>&1 &
-started+=("$!")
+server=$!
+started+=("$server")
 if ! wait_for 10 listening "$telnet" "$raw" "$every_telnet" "$every_raw" "$missing"; then
     fail "ser2net did not listen on 127.0.0.1:$telnet, $raw, $every_telnet, $every_raw and $missing" \
         "within 10 s: $(cat "$work/ser2net.out")"
@@ -252,5 +253,40 @@ for setting in "--velocidad 19200" "--paridad par" "--datos 7" "--parada 2" "--f
         fail "socket:// $setting: status $status, stdout '$out', stderr '$err'"
     fi
 done
+# 5. Last, as it ends the server: a connection that closes during the run is a lost line. The
+# server starts again for each case, with the same configuration.
+start_server() {
+    ser2net -n -u -c "$work/ser2net.yaml" -P "$work/ser2net.pid" >"$work/ser2net.out" 2>&1 &
+    server=$!
+    started+=("$server")
+    wait_for 10 listening "$telnet" "$raw"
+}
+for name in "rfc2217://127.0.0.1:$telnet" "socket://127.0.0.1:$raw"; do
+    if ! is_running "$server" && ! start_server; then
+        fail "ser2net did not listen again on 127.0.0.1:$telnet and $raw"
+        continue
+    fi
+    before=$(grep -c '^rx: 01$' "$work/dev.log")
+    asked() { (($(grep -c '^rx: 01$' "$work/dev.log") > before)); }
+    "$program" --consultar --puerto "$name" --peticion 01 --espera 8000 \
+        >"$work/lost.out" 2>"$work/lost.err" </dev/null &
+    program_pid=$!
+    started+=("$program_pid")
+    if wait_for 10 asked; then
+        stop "$server"
+        wait_exit 10
+        lost=$(cat "$work/lost.err")
+        if [[ $status == 1 && $lost == *"Se perdió la comunicación con el puerto $name"* ]]; then
+            pass "$name: the server going away during the run is a lost line, status 1"
+        else
+            fail "$name, the server ended during the run: status ${status:-still running}," \
+                "stderr '$lost'"
+        fi
+    else
+        fail "$name: the request never reached the device: $(cat "$work/lost.err")"
+        stop "$program_pid"
+    fi
+done
+
 finished=true
 finish
