@@ -45,7 +45,6 @@ public:
     void open(const LineName &name, const LineSettings &settings);
     // The line named before (setName()), with the settings applied before.
     void setName(const LineName &name) { m_name = name; }
-    LineName name() const { return m_name; }
     void open() override { open(m_name, m_settings); }
     void close() override;
     bool isOpen() const override { return m_state == State::Open; }
