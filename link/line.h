@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/settingrefusal.h"
 #include "settings/linesettings.h"
 
 #include <QByteArray>
@@ -7,6 +8,7 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 
 // A line to the device, whatever carries it: the local serial port (SerialLink) or a line
 // across the network (NetworkLine). The exchange and the query talk to this face only, as code
@@ -32,6 +34,10 @@ public:
 
     // The line's settings: those it opens with, and those it runs at once open.
     virtual LineSettings settings() const = 0;
+    // A closed line keeps the settings to open with, and refuses nothing. An open one changes
+    // in place: a refusal that is known at once is returned, and the line keeps its old
+    // settings; one that a server answers later comes by settingRefused().
+    virtual std::optional<SettingRefusal> applySettings(const LineSettings &settings) = 0;
 
     virtual void open() = 0;
     // Closes the line and releases what it held (a device and its lock, a connection) at once.
@@ -62,6 +68,9 @@ signals:
     // Something the user should know that does not stop the line (an adapter or a server that
     // refused DTR, bytes that never left a port that was closed). Sent once per fault.
     void notice(const QString &message);
+    // A change of settings that the line's far end refused after applySettings() returned, in
+    // the words of the port's messages.
+    void settingRefused(const QString &message);
     // The line moved to another device. Whatever waited for an answer from the old one will
     // get none: no request went to the new one.
     void portSwitched();

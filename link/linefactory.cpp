@@ -8,16 +8,18 @@ namespace LineFactory {
 
 std::unique_ptr<Line> make(const PortId &port, const LineSettings &settings, QObject *parent)
 {
+    std::unique_ptr<Line> line;
     const ParsedLineName parsed = LineName::parse(port.device);
     if (parsed.name && parsed.name->isNetwork()) {
-        auto line = std::make_unique<NetworkLine>(parent);
-        line->setName(*parsed.name);
-        line->applySettings(settings);
-        return line;
+        auto network = std::make_unique<NetworkLine>(parent);
+        network->setName(*parsed.name);
+        line = std::move(network);
+    } else {
+        auto serial = std::make_unique<SerialLink>(parent);
+        serial->setPort(port);
+        line = std::move(serial);
     }
-    auto line = std::make_unique<SerialLink>(parent);
-    line->setPort(port);
-    // A closed link only keeps the settings, to open with them.
+    // A closed line only keeps the settings, to open with them.
     line->applySettings(settings);
     return line;
 }

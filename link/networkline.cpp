@@ -227,13 +227,14 @@ bool NetworkLine::output(const QByteArray &bytes)
     return false;
 }
 
-void NetworkLine::applySettings(const LineSettings &settings)
+std::optional<SettingRefusal> NetworkLine::applySettings(const LineSettings &settings)
 {
     m_settings = settings;
     if (m_state != State::Open || !m_control)
-        return;
+        return std::nullopt;
     m_control->change(now(), settings);
     serve();
+    return std::nullopt;
 }
 
 QByteArray NetworkLine::input()

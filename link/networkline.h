@@ -60,11 +60,9 @@ public:
     qint64 takeLostCount() override;
 
     // Sets the open line to these settings; each that the server does not take is told by
-    // settingRefused(). A socket:// line has no settings of its own: nothing is sent.
-    void applySettings(const LineSettings &settings);
-
-signals:
-    void settingRefused(const QString &message);
+    // settingRefused(), since only the server's answer can say. A socket:// line has no
+    // settings of its own: nothing is sent. Never refuses at once.
+    std::optional<SettingRefusal> applySettings(const LineSettings &settings) override;
 
 private:
     enum class State { Closed, Connecting, Negotiating, Open };

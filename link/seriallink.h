@@ -64,7 +64,7 @@ public:
     // Changes the open line in place, and reads it back: what the port did not truly take is
     // refused as if the system had refused it. Then the line keeps its old settings and the
     // reason is returned.
-    std::optional<SettingRefusal> applySettings(const LineSettings &settings);
+    std::optional<SettingRefusal> applySettings(const LineSettings &settings) override;
 
     // Opens the new port with the current settings and only then closes the old one, so a port
     // that cannot be opened leaves the line as it was. Gives the user's message on failure.
