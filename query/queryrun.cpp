@@ -35,6 +35,9 @@ QueryRun::QueryRun(const QuerySettings &settings, QObject *parent)
 
 void QueryRun::start()
 {
+    // A signal that came before the start has ended the run: nothing is opened then.
+    if (m_ended)
+        return;
     // The answer may come before open() returns: at once from the local port, and from a
     // connection that the system refuses inside the connect call itself.
     m_link->open();
