@@ -8,7 +8,7 @@
 # The console companion beside the windowed program (see CMakeLists.txt).
 install(TARGETS recepcion-serial-console RUNTIME DESTINATION .)
 
-set(qt_modules Core Gui Widgets SerialPort)
+set(qt_modules Core Gui Widgets SerialPort Network)
 foreach(module ${qt_modules})
     install(FILES $<TARGET_FILE:Qt6::${module}> DESTINATION .)
 endforeach()

@@ -2,18 +2,18 @@
 
 #include "exchange/replyframing.h"
 #include "exchange/request.h"
-#include "link/seriallink.h"
+#include "link/line.h"
 
 #include <QScopedValueRollback>
 
-PendingReceives::PendingReceives(SerialLink &link, QObject *parent)
+PendingReceives::PendingReceives(Line &link, QObject *parent)
     : QObject(parent)
     , m_link(link)
 {
-    connect(&m_link, &SerialLink::received, this, &PendingReceives::serve);
+    connect(&m_link, &Line::received, this, &PendingReceives::serve);
     // Presses that wait on a port that was left get no answer: their requests went to the old
     // device, and the new one's bytes answer none of them.
-    connect(&m_link, &SerialLink::portSwitched, this, &PendingReceives::dropAll);
+    connect(&m_link, &Line::portSwitched, this, &PendingReceives::dropAll);
 }
 
 void PendingReceives::press()

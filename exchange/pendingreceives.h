@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 
-class SerialLink;
+class Line;
 
 // The presses of "Recibir" that wait for their reply. Each press sends the standard request at
 // once and joins the waiting ones. Its reply is framed by the window's rule (see
@@ -16,7 +16,7 @@ class PendingReceives : public QObject
     Q_OBJECT
 
 public:
-    explicit PendingReceives(SerialLink &link, QObject *parent = nullptr);
+    explicit PendingReceives(Line &link, QObject *parent = nullptr);
 
     // Sends the request; the press then waits unless the request could not be sent.
     void press();
@@ -37,7 +37,7 @@ private:
     void serve();
     void setWaiting(qsizetype waiting);
 
-    SerialLink &m_link;
+    Line &m_link;
     qsizetype m_waiting = 0;
     bool m_serving = false;
 };

@@ -1,24 +1,19 @@
 #include "exchange/replyframing.h"
 
 #include "settings/linesettings.h"
-#include "link/seriallink.h"
+#include "link/line.h"
 
 #include <algorithm>
 
-QByteArray ReplyFraming::whatHasArrived(SerialLink &link)
+QByteArray ReplyFraming::whatHasArrived(Line &link)
 {
     return link.input();
 }
 
-ReplyFraming::Time ReplyFraming::linePause(const LineSettings &line)
+ReplyFraming::Time ReplyFraming::linePause(const LineSettings &line, Time heldBack)
 {
     using namespace std::chrono_literals;
-    return std::max<Time>(20ms, line.timeFor(10));
-}
-
-ReplyFraming::Time ReplyFraming::networkPause(const LineSettings &line)
-{
-    return linePause(line) + kNetworkMargin;
+    return std::max<Time>(20ms, line.timeFor(10)) + heldBack;
 }
 
 ReplyFraming::ReplyFraming(const Rules &rules)

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-class SerialLink;
+class Line;
 struct LineSettings;
 
 // Where a reply ends. The window and the query mode ask the same device the same way and end a
@@ -62,19 +62,13 @@ public:
     };
 
     // The window's rule: every byte waiting in the link is the reply, taken from it.
-    static QByteArray whatHasArrived(SerialLink &link);
+    static QByteArray whatHasArrived(Line &link);
 
     // The silence that ends a reply by the line's own measure: 10 characters at its speed, and
     // never less than 20 ms, which is longer than a USB adapter holds bytes back before it hands
-    // them on.
-    static Time linePause(const LineSettings &line);
-    // The same across the network, to a server such as ser2net that serves the line: its
-    // pause and a margin for what the server and TCP hold back. ser2net waits for the line to
-    // pause before it sends (up to 20 ms of a stream), and without TCP_NODELAY on its side a
-    // second segment waits for the client's delayed acknowledgement (40 ms on Linux): a reply
-    // that the device sent at once then came in two parts 41-46 ms apart.
-    static Time networkPause(const LineSettings &line);
-    static constexpr Time kNetworkMargin{std::chrono::milliseconds(50)};
+    // them on; and beyond that what the line itself may hold back (Line::heldBack(), a network
+    // line's server and TCP).
+    static Time linePause(const LineSettings &line, Time heldBack = Time(0));
 
     explicit ReplyFraming(const Rules &rules);
 

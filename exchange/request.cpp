@@ -1,6 +1,6 @@
 #include "exchange/request.h"
 
-#include "link/seriallink.h"
+#include "link/line.h"
 
 #include <QRegularExpression>
 
@@ -28,7 +28,7 @@ std::optional<QByteArray> fromHex(const QString &text)
     return request;
 }
 
-bool write(SerialLink &link, const QByteArray &request)
+bool write(Line &link, const QByteArray &request)
 {
     for (const char byte : request) {
         if (!link.output(QByteArray(1, byte)))

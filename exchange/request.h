@@ -6,7 +6,7 @@
 
 #include <optional>
 
-class SerialLink;
+class Line;
 
 // The request that asks the device for its reply: FE 18, which the window always sends, or
 // another one that a script names (1 to kLongest bytes).
@@ -26,6 +26,6 @@ std::optional<QByteArray> fromHex(const QString &text);
 // Writes the request on the line, one byte a write: the device expects the bytes of FE 18 as
 // separate writes, and a request of a script's own goes out the same way. False when a write
 // failed; the link reports the fault itself.
-bool write(SerialLink &link, const QByteArray &request);
+bool write(Line &link, const QByteArray &request);
 
 } // namespace Request

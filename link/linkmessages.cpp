@@ -338,6 +338,18 @@ QString settingRefused(const PortId &port, const QString &setting, const Setting
     return first + QLatin1Char('\n') + tr("El puerto sigue con la configuración anterior.");
 }
 
+QString shownText(const QString &text)
+{
+    return shown(text);
+}
+
+QString settingFixed(const PortId &port, const QString &setting)
+{
+    return tr("El puerto %1 no acepta %2: en una línea socket:// los bytes pasan tal cual, y la "
+              "configuración de la línea serie es la que le da el servidor.")
+        .arg(portLabel(port), setting);
+}
+
 QString openedWithOtherSettings(const PortId &port, const SettingRefusal &refusal)
 {
     return tr("No se pudo abrir el puerto %1 con la configuración de la línea%2.")

@@ -36,6 +36,12 @@ QString lockNotMade(const PortId &port, const PortLock::LockProblem &problem);
 // The port opened, but its lock file is where no other serial program looks for it.
 QString lockElsewhere(const PortId &port, const QString &lockFile);
 QString settingRefused(const PortId &port, const QString &setting, const SettingRefusal &refusal);
+// A setting chosen for a socket:// line, whose settings are its server's: the one sentence, to
+// which the window and the command line each add what happens next.
+QString settingFixed(const PortId &port, const QString &setting);
+// Text that another program chose (a process's name, a server's words), every character that is
+// not shown as itself written as its code ("\x0D"), and a backslash doubled.
+QString shownText(const QString &text);
 // A port opened, but with other settings than the line's (its driver keeps another speed).
 QString openedWithOtherSettings(const PortId &port, const SettingRefusal &refusal);
 QString bytesLost(qint64 count, qsizetype capacity);

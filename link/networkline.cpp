@@ -3,6 +3,7 @@
 #include "link/comportmessages.h"
 #include "link/linkmessages.h"
 #include "link/networkmessages.h"
+#include "link/telnetcodec.h"
 #include "settings/settingcatalog.h"
 
 #include <QTcpSocket>
@@ -27,7 +28,7 @@ NetworkLine::NetworkLine(QObject *parent)
 }
 
 NetworkLine::NetworkLine(const ComPortControl::Rules &rules, QObject *parent)
-    : QObject(parent)
+    : Line(parent)
     , m_rules(rules)
     , m_socket(new QTcpSocket(this))
     , m_timer(new QTimer(this))
@@ -91,6 +92,7 @@ void NetworkLine::readArrived()
     if (m_state == State::Closed)
         return;
     const QByteArray bytes = m_socket->readAll();
+    m_lastReadAt = std::chrono::steady_clock::now();
     const QByteArray data = m_control ? m_control->arrived(now(), bytes) : bytes;
     keep(data);
     if (m_state == State::Settling) {
@@ -217,13 +219,14 @@ bool NetworkLine::output(const QByteArray &bytes)
     return false;
 }
 
-void NetworkLine::applySettings(const LineSettings &settings)
+std::optional<SettingRefusal> NetworkLine::applySettings(const LineSettings &settings)
 {
     m_settings = settings;
     if (m_state != State::Open || !m_control)
-        return;
+        return std::nullopt;
     m_control->change(now(), settings);
     serve();
+    return std::nullopt;
 }
 
 QByteArray NetworkLine::input()

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "link/comportcontrol.h"
+#include "link/line.h"
 #include "link/linename.h"
 #include "settings/linesettings.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QObject>
 
 #include <chrono>
 #include <optional>
@@ -20,13 +20,13 @@ class QTimer;
 // (ComPortControl speaks with it). A connection takes its time, so opening is asked for and
 // answered by a signal: opened() once the line is set, or openFailed() with the user's message.
 // Afterwards it keeps every byte of the device's in its receive buffer until it is taken, as the
-// local port's link does, and reports each fault once.
-class NetworkLine : public QObject
+// local port's link does, and reports each fault once. It takes no lock: the server holds the
+// device, and refuses a second connection itself.
+class NetworkLine : public Line
 {
     Q_OBJECT
 
 public:
-    static constexpr qsizetype kReceiveCapacity = 64 * 1024;
     // The longest a connection may take to be made: a server that is not there is said so
     // rather than after the system's own two minutes.
     static constexpr std::chrono::milliseconds kConnectBound{5000};
@@ -43,28 +43,31 @@ public:
     // A network name (LineName::isNetwork()) and the line's settings, which an rfc2217:// line
     // sets on the device and a socket:// line leaves to its server.
     void open(const LineName &name, const LineSettings &settings);
-    void close();
-    bool isOpen() const { return m_state == State::Open; }
+    // The line named before (setName()), with the settings applied before.
+    void setName(const LineName &name) { m_name = name; }
+    void open() override { open(m_name, m_settings); }
+    void close() override;
+    bool isOpen() const override { return m_state == State::Open; }
+    LineSettings settings() const override { return m_settings; }
 
     // Sends the bytes in order; false, and lineFailed(), when the line did not take them.
-    bool output(const QByteArray &bytes);
+    bool output(const QByteArray &bytes) override;
+    qsizetype inBufferCount() const override { return m_received.size(); }
     // Every waiting byte, in arrival order; the receive buffer is empty afterwards.
-    QByteArray input();
-    qint64 takeLostCount();
+    QByteArray input() override;
+    std::chrono::steady_clock::time_point lastReadAt() const override { return m_lastReadAt; }
+    qint64 lostCount() const override { return m_lost; }
+    qint64 takeLostCount() override;
+    // ser2net waits for the line to pause before it sends (up to 20 ms of a stream), and without
+    // TCP_NODELAY on its side a second segment waits for the client's delayed acknowledgement
+    // (40 ms on Linux): a reply that the device sent at once came in two parts 41-46 ms apart.
+    std::chrono::microseconds heldBack() const override { return kHeldBack; }
+    static constexpr std::chrono::milliseconds kHeldBack{50};
 
     // Sets the open line to these settings; each that the server does not take is told by
-    // settingRefused(). A socket:// line has no settings of its own: nothing is sent.
-    void applySettings(const LineSettings &settings);
-
-signals:
-    void opened();
-    void openFailed(const QString &message);
-    void received();
-    void lineFailed(const QString &message);
-    // Something the user should know that does not stop the line (a server that did not
-    // answer DTR on).
-    void notice(const QString &message);
-    void settingRefused(const QString &message);
+    // settingRefused(), since only the server's answer can say. A socket:// line has no
+    // settings of its own: nothing is sent. Never refuses at once.
+    std::optional<SettingRefusal> applySettings(const LineSettings &settings) override;
 
 private:
     enum class State { Closed, Connecting, Settling, Negotiating, Open };
@@ -91,5 +94,7 @@ private:
     std::optional<ComPortControl> m_control;
     QElapsedTimer m_clock;
     QByteArray m_received;
+    std::chrono::steady_clock::time_point m_lastReadAt;
     qint64 m_lost = 0;
+    // Whether the server has sent anything on this connection yet.
 };

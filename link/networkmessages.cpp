@@ -1,5 +1,8 @@
 #include "link/networkmessages.h"
 
+#include "link/linkmessages.h"
+#include "link/linktext.h"
+
 #include <QCoreApplication>
 
 namespace {
@@ -92,7 +95,7 @@ QString closedAtOpening(const LineName &name, const QByteArray &said)
     return opening(name)
         + tr("El servidor %1 cerró la conexión tras responder: «%2». Compruebe que el "
              "dispositivo esté conectado al servidor y que ningún otro programa lo use.")
-              .arg(address(name), serverWords(said));
+              .arg(address(name), serverWords(said.trimmed()));
 }
 
 QString telnetOnSocket(const LineName &name)

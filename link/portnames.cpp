@@ -1,5 +1,6 @@
 #include "link/portnames.h"
 
+#include "link/linename.h"
 #include "link/serialdevices.h"
 #include "link/windowsportname.h"
 
@@ -78,6 +79,15 @@ PortId portNumber(int n)
     id.number = n;
     const QByteArray variable = variableName(n).toLatin1();
     if (qEnvironmentVariableIsSet(variable.constData())) {
+        // A line across the network is known by its name, in its one form; a name that starts
+        // as one but is not (no port, "[" unclosed) is kept as it was, for whoever opens the
+        // port to say what is wrong with it.
+        const QString text = qEnvironmentVariable(variable.constData()).trimmed();
+        if (const ParsedLineName parsed = LineName::parse(text);
+            !parsed.name || parsed.name->isNetwork()) {
+            id.device = parsed.name ? parsed.name->text() : text;
+            return id;
+        }
         // A script's RECEPCION_COM1=$DEVICE with DEVICE unset must not quietly mean the
         // machine's own first port.
 #ifdef Q_OS_UNIX
@@ -121,6 +131,12 @@ QString deviceOf(const QString &text)
 
 std::optional<PortId> fromText(const QString &text)
 {
+    // A line across the network names no device of this machine, on any system.
+    const ParsedLineName parsed = LineName::parse(text);
+    if (!parsed.name)
+        return std::nullopt;
+    if (parsed.name->isNetwork())
+        return PortId{parsed.name->text(), parsed.name->text()};
 #ifdef Q_OS_WIN
     // "\\.\COM3" is COM3 as its user knows it.
     const QString t = WindowsPortName::shown(text);

@@ -9,8 +9,8 @@
 namespace PortNames {
 
 // Port n is /dev/ttyS(n-1) on Linux and COMn on Windows, unless the environment variable
-// RECEPCION_COMn names another device (a USB adapter, or the simulator's pseudo-terminal). A
-// variable that is set but empty names no device: PortId::hasDevice() is false, and opening
+// RECEPCION_COMn names another device (a USB adapter, or the simulator's pseudo-terminal) or a
+// line across the network (see fromText()). A variable that is set but empty names no device: PortId::hasDevice() is false, and opening
 // such a port is refused with a message that names the variable.
 PortId portNumber(int n);
 
@@ -18,7 +18,9 @@ PortId portNumber(int n);
 QString variableName(int n);
 
 // "Com 3", "com3", " COM 3 " name port 3; a device's system name ("/dev/ttyUSB0", "ttyUSB0",
-// "COM5") names that device. Anything else names no port.
+// "COM5") names that device, and "rfc2217://HOST:PORT" or "socket://HOST:PORT" a line across
+// the network (LineName), whose device is that name in its one form. Anything else, a
+// malformed network name too, names no port.
 std::optional<PortId> fromText(const QString &text);
 
 // The one name by which the port opens the device that text names: on Linux an absolute path

@@ -113,7 +113,7 @@ void setRtsFor(QSerialPort *port, QSerialPort::FlowControl flow)
 } // namespace
 
 SerialLink::SerialLink(QObject *parent)
-    : QObject(parent)
+    : Line(parent)
     , m_id(PortNames::portNumber(1))
 {
     setObjectName(QStringLiteral("Comm1"));
@@ -145,6 +145,14 @@ bool SerialLink::setPortOpen(bool open)
     if (portOpen())
         return true;
     return adopt(openDevice(m_id, m_settings));
+}
+
+void SerialLink::open()
+{
+    if (setPortOpen(true))
+        emit opened();
+    else
+        emit openFailed(m_failure);
 }
 
 bool SerialLink::openFrom(PortOpening &opening)

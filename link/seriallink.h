@@ -1,11 +1,11 @@
 #pragma once
 
+#include "link/line.h"
 #include "link/portid.h"
 #include "link/settingrefusal.h"
 #include "settings/linesettings.h"
 
 #include <QByteArray>
-#include <QObject>
 #include <QSerialPort>
 
 #include <chrono>
@@ -15,22 +15,19 @@
 
 class PortOpening;
 
-// The program's one serial line. It owns the port, keeps every received byte in its own receive
-// buffer until it is taken, and turns the port's faults into one report each.
-class SerialLink : public QObject
+// The line over a local serial port. It owns the port, keeps every received byte in its own
+// receive buffer until it is taken, and turns the port's faults into one report each.
+class SerialLink : public Line
 {
     Q_OBJECT
 
 public:
-    // The receive buffer holds this much; what arrives while it is full is counted as lost.
-    static constexpr qsizetype kReceiveCapacity = 64 * 1024;
-
     explicit SerialLink(QObject *parent = nullptr);
     ~SerialLink() override;
 
     PortId port() const { return m_id; }
     void setPort(const PortId &port);
-    LineSettings settings() const { return m_settings; }
+    LineSettings settings() const override { return m_settings; }
 
     // Opening uses the current port and settings; on failure failureMessage() says why, in words
     // for the user. Closing releases the device and its lock at once.
@@ -41,27 +38,33 @@ public:
     bool portOpen() const;
     QString failureMessage() const { return m_failure; }
 
+    // The line's opening: the port opens at once, and opened() or openFailed() comes before
+    // open() returns.
+    void open() override;
+    void close() override { setPortOpen(false); }
+    bool isOpen() const override { return portOpen(); }
+
     // Sends the bytes in order; an empty array sends nothing. A failed write is reported through
     // lineFailed and gives false.
-    bool output(const QByteArray &bytes);
+    bool output(const QByteArray &bytes) override;
 
-    qsizetype inBufferCount() const { return m_received.size(); }
+    qsizetype inBufferCount() const override { return m_received.size(); }
 
     // Every waiting byte, in arrival order; the receive buffer is empty afterwards.
-    QByteArray input();
+    QByteArray input() override;
     // When bytes were last read from the port, as soon as the system handed them over: every
     // byte waiting had arrived by then. The system keeps no time for the bytes it holds, so
     // those read in one go (after the program could not run for a while) share this time.
-    std::chrono::steady_clock::time_point lastReadAt() const { return m_lastReadAt; }
+    std::chrono::steady_clock::time_point lastReadAt() const override { return m_lastReadAt; }
 
     // Bytes that did not fit into the receive buffer since the last take.
-    qint64 lostCount() const { return m_lost; }
-    qint64 takeLostCount();
+    qint64 lostCount() const override { return m_lost; }
+    qint64 takeLostCount() override;
 
     // Changes the open line in place, and reads it back: what the port did not truly take is
     // refused as if the system had refused it. Then the line keeps its old settings and the
     // reason is returned.
-    std::optional<SettingRefusal> applySettings(const LineSettings &settings);
+    std::optional<SettingRefusal> applySettings(const LineSettings &settings) override;
 
     // Opens the new port with the current settings and only then closes the old one, so a port
     // that cannot be opened leaves the line as it was. Gives the user's message on failure.
@@ -72,18 +75,6 @@ public:
     // it makes the rest of the opening.
     using Opened = std::variant<std::unique_ptr<QSerialPort>, QString>;
     static Opened openDevice(const PortId &id, const LineSettings &settings);
-
-signals:
-    // New bytes are waiting in the receive buffer (or were counted as lost, when it is full).
-    void received();
-    // The line broke (device unplugged, write refused). The port is already closed; sent once.
-    void lineFailed(const QString &message);
-    // Something the user should know that does not stop the line (an adapter that refused DTR,
-    // bytes that never left a port that was closed). Sent once per fault.
-    void notice(const QString &message);
-    // The line moved to another device. Whatever waited for an answer from the old one will
-    // get none: no request went to the new one.
-    void portSwitched();
 
 private:
     bool adopt(Opened opened);

@@ -1,7 +1,10 @@
 #include "query/querycommandline.h"
 
 #include "link/portnames.h"
-#include "link/seriallink.h"
+#include "link/line.h"
+#include "link/linefactory.h"
+#include "link/linkmessages.h"
+#include "link/linename.h"
 #include "link/settingproblems.h"
 #include "settings/settingcatalog.h"
 
@@ -54,6 +57,14 @@ struct NumberOption
     std::function<void(int)> take;
     std::function<QString(const QString &value, const QString &greatest)> refusal;
 };
+
+// The rfc2217:// name of the server and port that a socket:// line names.
+QString rfc2217Name(const PortId &port)
+{
+    LineName name = *LineName::parse(port.device).name;
+    name.kind = LineName::Kind::Rfc2217;
+    return name.text();
+}
 
 } // namespace
 
@@ -109,10 +120,17 @@ bool QueryCommandLine::read(const QStringList &arguments)
     // An option given twice is taken at its last value, as the panel takes the last choice.
     if (parser.isSet(port)) {
         const QString value = parser.values(port).constLast().trimmed();
+        if (const ParsedLineName parsed = LineName::parse(value); !parsed.name)
+            return refuse(parsed.problem);
         const std::optional<PortId> id = PortNames::fromText(value);
         if (!id)
             return refuse(SettingProblems::notAPort(value));
         m_settings.port = *id;
+    } else if (const ParsedLineName parsed = LineName::parse(m_settings.port.device);
+               !parsed.name) {
+        // Port 1's variable holds a network line's name that is not one.
+        return refuse(tr("%1 no sirve: %2")
+                          .arg(PortNames::variableName(m_settings.port.number), parsed.problem));
     }
     // The line's settings, in the catalog's words.
     const std::pair<PortOption, const QCommandLineOption &> settings[] = {
@@ -125,12 +143,19 @@ bool QueryCommandLine::read(const QStringList &arguments)
             setting, parser.values(option).constLast(), m_settings.line, SettingCatalog::Words::Query);
         if (!choice.settings)
             return refuse(choice.problem);
+        // A raw line carries bytes as they are: a setting asked for could not be made, and a
+        // run that went on without it would answer at whatever the server set.
+        if (LineFactory::hasFixedSettings(m_settings.port)) {
+            return refuse(LinkMessages::settingFixed(m_settings.port, choice.named) + QLatin1Char(' ')
+                          + tr("Quite --%1, o escriba %2 si el servidor ajusta la línea serie.")
+                                .arg(option.names().constFirst(), rfc2217Name(m_settings.port)));
+        }
         m_settings.line = *choice.settings;
     }
     // The whole numbers: each one's least and greatest value, what it sets, and the refusal of
     // a value out of its range, which names the value as it was typed.
     using std::chrono::milliseconds;
-    const int capacity = int(SerialLink::kReceiveCapacity);
+    const int capacity = int(Line::kReceiveCapacity);
     const NumberOption numbers[] = {
         {wait, 1, kGreatestWhole, [this](int v) { m_settings.wait = milliseconds(v); },
          [](const QString &value, const QString &greatest) {
@@ -233,8 +258,12 @@ QString QueryCommandLine::helpText() const
               "la salida estándar. No necesita pantalla.\n"
               "\n"
               "Opciones:\n"
-              "  --puerto <puerto>   «Com 1» a «Com 4», como en la lista Com, o un\n"
-              "                      dispositivo, por ejemplo %2.\n"
+              "  --puerto <puerto>   «Com 1» a «Com 4», como en la lista Com, un\n"
+              "                      dispositivo, por ejemplo %2, o una línea de\n"
+              "                      red: rfc2217://servidor:puerto (RFC 2217, que\n"
+              "                      también ajusta la línea serie) o\n"
+              "                      socket://servidor:puerto (los bytes tal cual, sin\n"
+              "                      --velocidad, --paridad, --datos, --parada ni --flujo).\n"
               "                      Por omisión, el puerto 1.\n"
               "  --velocidad <n>     La velocidad en bit/s. Por omisión, 9600.\n"
               "  --paridad <p>       ninguna, par o impar. Por omisión, ninguna.\n"

@@ -1,6 +1,7 @@
 #include "query/queryrun.h"
 
 #include "exchange/request.h"
+#include "link/linefactory.h"
 #include "query/consoleoutput.h"
 #include "toolkit/endsignals.h"
 #include "toolkit/renderings.h"
@@ -13,6 +14,11 @@ QueryRun::QueryRun(const QuerySettings &settings, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_format(settings.format->make(settings.times))
+    // The line opens with the query's settings, which are on it before the local port raises
+    // DTR (a device that greets when DTR rises is heard at the query's speed) and which an
+    // rfc2217:// line's server sets before the line counts as open. A line that does not take
+    // them is an opening that failed.
+    , m_link(LineFactory::make(settings.port, settings.line))
 {
     for (QTimer *timer : {&m_deadline, &m_pause}) {
         timer->setSingleShot(true);
@@ -20,26 +26,38 @@ QueryRun::QueryRun(const QuerySettings &settings, QObject *parent)
     }
     connect(&m_deadline, &QTimer::timeout, this, &QueryRun::deadlinePassed);
     connect(&m_pause, &QTimer::timeout, this, &QueryRun::ask);
-    connect(&m_link, &SerialLink::received, this, &QueryRun::arrived);
-    connect(&m_link, &SerialLink::lineFailed, this, &QueryRun::lineFailed);
-    connect(&m_link, &SerialLink::notice, this, &QueryRun::notice);
+    connect(m_link.get(), &Line::opened, this, &QueryRun::lineOpened);
+    connect(m_link.get(), &Line::openFailed, this, &QueryRun::openFailed);
+    connect(m_link.get(), &Line::received, this, &QueryRun::arrived);
+    connect(m_link.get(), &Line::lineFailed, this, &QueryRun::lineFailed);
+    connect(m_link.get(), &Line::notice, this, &QueryRun::notice);
 }
 
 void QueryRun::start()
 {
-    m_link.setPort(m_settings.port);
-    // The port opens with the query's settings, which are on the line before the link raises
-    // DTR: a device that greets when DTR rises is heard at the query's speed. A closed link only
-    // keeps them, and refuses nothing; a line that does not take them is an opening that failed.
-    m_link.applySettings(m_settings.line);
-    if (!m_link.setPortOpen(true)) {
-        warn(m_link.failureMessage());
-        end(kLineFault);
+    // A signal that came before the start has ended the run: nothing is opened then.
+    if (m_ended)
         return;
-    }
+    // The answer may come before open() returns: at once from the local port, and from a
+    // connection that the system refuses inside the connect call itself.
+    m_link->open();
+}
+
+void QueryRun::lineOpened()
+{
+    if (m_ended)
+        return;
     // From the event loop, so that bytes the device sent before the port was ours have been
     // read first, and count as unasked rather than as the reply.
     m_pause.start(0);
+}
+
+void QueryRun::openFailed(const QString &message)
+{
+    if (m_ended)
+        return;
+    warn(message);
+    end(kLineFault);
 }
 
 void QueryRun::stop(int status)
@@ -59,10 +77,12 @@ ReplyFraming::Rules QueryRun::rules() const
     ReplyFraming::Rules rules;
     rules.firstByte = m_settings.wait;
     rules.longest = m_settings.longest;
-    rules.pause = m_settings.pause ? ReplyFraming::Time(*m_settings.pause)
-                                   : ReplyFraming::linePause(m_link.settings());
+    // A network line's pause also outlasts what its server and TCP hold back.
+    rules.pause = m_settings.pause
+        ? ReplyFraming::Time(*m_settings.pause)
+        : ReplyFraming::linePause(m_link->settings(), m_link->heldBack());
     rules.bytes = m_settings.bytes;
-    rules.capacity = SerialLink::kReceiveCapacity;
+    rules.capacity = Line::kReceiveCapacity;
     // A script that counts the reply's bytes waits for no pause; the line must still be quiet
     // before another request goes out, or a late tail would pass for the next reply.
     const bool last = m_exchange >= m_settings.times;
@@ -82,12 +102,12 @@ ReplyFraming::Time QueryRun::sinceRequest(Clock::time_point at) const
 void QueryRun::ask()
 {
     ++m_exchange;
-    reportUnasked(tr("antes de la consulta %1").arg(m_exchange), m_link.input(),
-                  m_link.takeLostCount());
+    reportUnasked(tr("antes de la consulta %1").arg(m_exchange), m_link->input(),
+                  m_link->takeLostCount());
     m_reply.clear();
     m_after.clear();
     m_askedAt = Clock::now();
-    if (!Request::write(m_link, m_settings.request)) {
+    if (!Request::write(*m_link, m_settings.request)) {
         // The link reports the fault itself, from the event loop.
         return;
     }
@@ -102,12 +122,12 @@ void QueryRun::arrived()
         return;
     // Judged by when the link read them, not by when this runs: a timer served first, or a
     // process that was held up, does not move them.
-    const ReplyFraming::Take take = m_framing->arrived(sinceRequest(m_link.lastReadAt()),
-                                                       m_link.inBufferCount(), m_link.lostCount());
+    const ReplyFraming::Take take = m_framing->arrived(sinceRequest(m_link->lastReadAt()),
+                                                       m_link->inBufferCount(), m_link->lostCount());
     // Bytes that came after the exchange was over stay in the link, as bytes between exchanges.
     if (!take.later) {
-        const QByteArray bytes = m_link.input();
-        m_link.takeLostCount();
+        const QByteArray bytes = m_link->input();
+        m_link->takeLostCount();
         m_reply += bytes.left(take.reply);
         m_after += bytes.mid(take.reply, take.after);
     }
@@ -233,7 +253,7 @@ void QueryRun::reportLeftOver()
     // however the run ends.
     reportUnasked(m_exchange > 0 ? tr("después de la consulta %1").arg(m_exchange)
                                  : tr("antes de la primera consulta"),
-                  m_link.input(), m_link.takeLostCount());
+                  m_link->input(), m_link->takeLostCount());
 }
 
 void QueryRun::report(const ExchangeOutcome &exchange)
@@ -266,7 +286,7 @@ void QueryRun::reportCut(const ExchangeOutcome &exchange)
                   .arg(m_settings.longest.count());
         break;
     case ReplyFraming::End::BufferFull:
-        why = tr("llenó el búfer de recepción (%1 bytes).").arg(SerialLink::kReceiveCapacity);
+        why = tr("llenó el búfer de recepción (%1 bytes).").arg(Line::kReceiveCapacity);
         break;
     case ReplyFraming::End::LineLost:
         why = tr("se perdió la comunicación con el dispositivo mientras llegaba.");
@@ -331,7 +351,7 @@ void QueryRun::end(int status)
     m_deadline.stop();
     m_pause.stop();
     m_framing.reset();
-    m_link.setPortOpen(false);
+    m_link->close();
     QMetaObject::invokeMethod(
         this, [this, status] { emit finished(status); }, Qt::QueuedConnection);
 }

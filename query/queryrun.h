@@ -1,7 +1,7 @@
 #pragma once
 
 #include "exchange/replyframing.h"
-#include "link/seriallink.h"
+#include "link/line.h"
 #include "query/querycommandline.h"
 #include "query/reportformat.h"
 
@@ -49,6 +49,8 @@ private:
     // Writes what the exchange came to, and what followed it, however it ended.
     void finishExchange();
     void afterExchange();
+    void lineOpened();
+    void openFailed(const QString &message);
     void lineFailed(const QString &message);
     void reportLeftOver();
     ExchangeOutcome outcome() const;
@@ -61,7 +63,8 @@ private:
 
     QuerySettings m_settings;
     std::unique_ptr<ReportFormat> m_format;
-    SerialLink m_link;
+    // The local port or a line across the network, as the port's name says.
+    std::unique_ptr<Line> m_link;
     // The exchange under way, from its request until the line is quiet after its reply.
     std::optional<ReplyFraming> m_framing;
     QByteArray m_reply;

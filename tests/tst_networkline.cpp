@@ -436,11 +436,11 @@ void TestNetworkLine::refusedThroughSer2net_data()
     QTest::newRow("rfc2217, no device behind the server")
         << "rfc2217" << "telnet" << false
         << QStringList{"No se pudo abrir el puerto rfc2217://127.0.0.1:%1.",
-                       "cerró la conexión tras responder: «Device open failure: Value or file not found\\r\\n»"};
+                       "cerró la conexión tras responder: «Device open failure: Value or file not found»"};
     QTest::newRow("socket, no device behind the server")
         << "socket" << "raw" << false
         << QStringList{"No se pudo abrir el puerto socket://127.0.0.1:%1.",
-                       "cerró la conexión tras responder: «Device open failure: Value or file not found\\r\\n»"};
+                       "cerró la conexión tras responder: «Device open failure: Value or file not found»"};
     for (const char *scheme : {"socket", "rfc2217"}) {
         QTest::addRow("%s, nothing listening", scheme)
             << scheme << "none" << true

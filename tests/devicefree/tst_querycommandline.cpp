@@ -203,6 +203,17 @@ void TestQueryCommandLine::refusals_data()
     QTest::newRow("a parity typed as %2") << QStringList{"--paridad", "%2"} << "«%2»";
     QTest::newRow("a format typed as %1") << QStringList{"--formato", "%1"} << "«%1» no es un formato";
     QTest::newRow("an argument typed as %1") << QStringList{"%1"} << "«%1»";
+    // A network line's name that is not one says what is wrong with it, not that it is no
+    // device; a raw line takes no setting, wherever its option stands.
+    QTest::newRow("a network line without its port")
+        << QStringList{"--puerto", "rfc2217://127.0.0.1"}
+        << "«rfc2217://127.0.0.1» no nombra ninguna línea de red: le falta el puerto TCP";
+    QTest::newRow("a speed before a socket:// line")
+        << QStringList{"--velocidad", "19200", "--puerto", "socket://[::1]:4001"}
+        << "El puerto socket://[::1]:4001 no acepta la velocidad de 19200 bit/s";
+    QTest::newRow("a stop bit on a socket:// line")
+        << QStringList{"--puerto", "socket://h:4001", "--parada", "1"}
+        << "Quite --parada, o escriba rfc2217://h:4001";
 }
 
 void TestQueryCommandLine::refusals()

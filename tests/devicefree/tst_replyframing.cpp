@@ -293,7 +293,8 @@ void TestReplyFraming::networkPause()
     QFETCH(qint32, baudRate);
     LineSettings line;
     line.baudRate = baudRate;
-    QTEST(qint64(ReplyFraming::networkPause(line).count()), "pauseUs");
+    // What a network line holds back, NetworkLine::heldBack().
+    QTEST(qint64(ReplyFraming::linePause(line, std::chrono::milliseconds(50)).count()), "pauseUs");
 }
 
 QTEST_GUILESS_MAIN(TestReplyFraming)

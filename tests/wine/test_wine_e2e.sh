@@ -184,7 +184,7 @@ unpacked_folder() {
         return 1
     fi
     local expected got
-    expected=$(printf '%s\n' GPL-3.0.txt LGPL-3.0.txt LICENSE.txt Qt.txt Qt6Core.dll Qt6Gui.dll \
+    expected=$(printf '%s\n' GPL-3.0.txt LGPL-3.0.txt LICENSE.txt Qt.txt Qt6Core.dll Qt6Gui.dll Qt6Network.dll \
         Qt6SerialPort.dll Qt6Widgets.dll libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll \
         platforms/qwindows.dll recepcion-serial.com recepcion-serial.exe styles/qwindowsvistastyle.dll \
         translations/qtbase_es.qm translations/qtserialport_es.qm | sort)
