@@ -2,6 +2,7 @@
 // pseudo-terminal, and the window reaches it through rfc2217:// or socket://.
 #include "exchange/pendingreceives.h"
 #include "messagecatcher.h"
+#include "scriptedserver.h"
 #include "ser2netserver.h"
 #include "testbytes.h"
 #include "windowfixture.h"
@@ -62,6 +63,7 @@ private slots:
     void exchangeAcrossTheNetwork();
     void speedChange_data();
     void speedChange();
+    void refusedByTheServerLater();
     void serverThatIsNotThereEndsTheProgram();
     void comListMovesToTheNetwork();
 };
@@ -152,6 +154,33 @@ void TestWindowNetwork::speedChange()
     w.press("Command2");
     QTRY_VERIFY2_WITH_TIMEOUT(w.text("Text5") == "ok", "waited for an exchange after the change", kNetworkMs);
     QCOMPARE(saidBesidesDtr(messages).size(), message.isEmpty() ? 0 : 1);
+}
+
+void TestWindowNetwork::refusedByTheServerLater()
+{
+    // ser2net takes every value the panel offers; this server answers 19200 bit/s to 4800.
+    ScriptedServer peer(ScriptedServer::Kind::Telnet);
+    QVERIFY(peer.listen());
+    peer.answer("01000012c0", "00004b00");
+    WindowFixture w;
+    MessageCatcher messages;
+    QVERIFY(w.start(QStringLiteral("rfc2217://127.0.0.1:%1").arg(peer.port())));
+    QTRY_VERIFY2_WITH_TIMEOUT(w.form->link().isOpen(), "waited for the line to open", kNetworkMs);
+    auto *speeds = w.form->findChild<QComboBox *>("Combo1");
+    const QString before = speeds->currentText();
+
+    choose(speeds, "4800");
+    QTRY_VERIFY2_WITH_TIMEOUT(messages.texts.size() == 1, "waited for the server's refusal", kNetworkMs);
+    for (const char *saying : {"no acepta la velocidad de 4800 bit/s: el servidor respondió 19200 bit/s",
+                               "El puerto sigue con la configuración anterior."})
+        QVERIFY2(messages.texts.at(0).contains(saying), qPrintable(messages.texts.at(0)));
+    QCOMPARE(speeds->currentText(), before);
+    QCOMPARE(w.form->link().settings().baudRate, 9600);
+
+    // The list took the refused value back: choosing it again asks the server again.
+    choose(speeds, "4800");
+    QTRY_VERIFY2_WITH_TIMEOUT(messages.texts.size() == 2, "waited for the second refusal", kNetworkMs);
+    QVERIFY(w.form->link().isOpen());
 }
 
 void TestWindowNetwork::serverThatIsNotThereEndsTheProgram()
