@@ -5,6 +5,7 @@
 #include "scriptedserver.h"
 #include "ser2netserver.h"
 #include "testbytes.h"
+#include "window/program.h"
 #include "windowfixture.h"
 
 #include <QComboBox>
@@ -192,17 +193,19 @@ void TestWindowNetwork::serverThatIsNotThereEndsTheProgram()
         port = probe.serverPort();
     }
     const QString name = QStringLiteral("rfc2217://127.0.0.1:%1").arg(port);
-    WindowFixture w;
+    qputenv("RECEPCION_COM1", name.toLocal8Bit());
     MessageCatcher messages;
-    QVERIFY(w.start(name));
-    QSignalSpy ended(&w.form->programEnd(), &ProgramEnd::programEnded);
-    QVERIFY(ended.isValid());
-    QTRY_VERIFY2_WITH_TIMEOUT(ended.size() == 1, "waited for the refused connection to end the program",
-                              kNetworkMs);
-    QCOMPARE(ended.at(0).at(0).toInt(), 1);
+    // Should the failure never end the program, the test ends its event loop with a status of
+    // its own rather than wait for ctest's limit.
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, qApp, [] { QCoreApplication::exit(99); });
+    safety.start(std::chrono::seconds(30));
+
+    QCOMPARE(runProgram(), 1);
     QCOMPARE(messages.texts.size(), 1);
-    QVERIFY2(messages.texts.at(0).contains("No se pudo abrir el puerto " + name), qPrintable(messages.texts.at(0)));
-    QVERIFY(!w.form->link().isOpen());
+    for (const QString &saying : {"No se pudo abrir el puerto " + name, QStringLiteral("no acepta conexiones")})
+        QVERIFY2(messages.texts.at(0).contains(saying), qPrintable(messages.texts.at(0)));
 }
 
 void TestWindowNetwork::comListMovesToTheNetwork()
