@@ -121,8 +121,11 @@ std::optional<QString> CurrentLine::switchPort(const PortId &port)
         }
         std::unique_ptr<Line> fresh = LineFactory::make(port, m_line->settings());
         auto *local = static_cast<SerialLink *>(fresh.get());
+        // What the port says as it opens (a lock that had to go to /tmp) is the user's to know.
+        connect(local, &Line::notice, this, &Line::notice);
         if (!local->setPortOpen(true))
             return local->failureMessage();
+        disconnect(local, nullptr, this, nullptr);
         replace(std::move(fresh), port);
         return std::nullopt;
     }
@@ -134,6 +137,8 @@ std::optional<QString> CurrentLine::switchPort(const PortId &port)
     m_candidatePort = port;
     connect(m_candidate.get(), &Line::opened, this, &CurrentLine::candidateOpened);
     connect(m_candidate.get(), &Line::openFailed, this, &CurrentLine::candidateFailed);
+    // A server that answers no DTR says so while the line opens.
+    connect(m_candidate.get(), &Line::notice, this, &Line::notice);
     m_answeringAtOnce = true;
     m_candidate->open();
     m_answeringAtOnce = false;
