@@ -36,8 +36,8 @@ bool BenchWindow::start()
     });
     answerer.start();
     if (!m_form->load()) {
-        m_error = QStringLiteral("the window could not open ") + m_peer.path() + QStringLiteral(": ")
-            + m_form->link().failureMessage();
+        m_error = QStringLiteral("the window could not open ") + m_peer.path()
+            + QStringLiteral(" (its message is on standard error)");
         return false;
     }
     answerer.stop();

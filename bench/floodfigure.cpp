@@ -1,6 +1,7 @@
 #include "floodfigure.h"
 
 #include "benchwindow.h"
+#include "link/currentline.h"
 #include "link/seriallink.h"
 #include "memorypeak.h"
 #include "responsivenessprobe.h"
@@ -33,7 +34,7 @@ Figures measureFlood(std::int64_t bytes)
     if (!window.start())
         return {failedFigure(memoryName, window.errorString())};
     PtyPeer &peer = window.peer();
-    const SerialLink &link = window.form().link();
+    const Line &link = window.form().link();
     ResponsivenessProbe probe(kProbePeriod);
 
     // Let the freshly shown window settle, so its first paint is not counted against the flood.

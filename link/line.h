@@ -2,6 +2,7 @@
 
 #include "link/settingrefusal.h"
 #include "settings/linesettings.h"
+#include "settings/settingcatalog.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -72,8 +73,8 @@ signals:
     // refused DTR, bytes that never left a port that was closed). Sent once per fault.
     void notice(const QString &message);
     // A change of settings that the line's far end refused after applySettings() returned, in
-    // the words of the port's messages.
-    void settingRefused(const QString &message);
+    // the words of the port's messages, and which of the port's options it was.
+    void settingRefused(const QString &message, PortOption option);
     // The line moved to another device. Whatever waited for an answer from the old one will
     // get none: no request went to the new one.
     void portSwitched();

@@ -24,6 +24,12 @@ std::unique_ptr<Line> make(const PortId &port, const LineSettings &settings, QOb
     return line;
 }
 
+bool isNetwork(const PortId &port)
+{
+    const ParsedLineName parsed = LineName::parse(port.device);
+    return parsed.name && parsed.name->isNetwork();
+}
+
 bool hasFixedSettings(const PortId &port)
 {
     const ParsedLineName parsed = LineName::parse(port.device);

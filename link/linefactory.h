@@ -15,6 +15,9 @@ namespace LineFactory {
 
 std::unique_ptr<Line> make(const PortId &port, const LineSettings &settings, QObject *parent = nullptr);
 
+// Whether the port is a line across the network, rfc2217:// or socket://.
+bool isNetwork(const PortId &port);
+
 // Whether the port is a socket:// line, whose settings are its server's and cannot be set.
 bool hasFixedSettings(const PortId &port);
 

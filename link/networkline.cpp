@@ -190,8 +190,9 @@ void NetworkLine::answered(const ComPortControl::Result &result)
         fail(LinkMessages::openedWithOtherSettings(port, refusal));
         return;
     }
-    emit settingRefused(LinkMessages::settingRefused(
-        port, SettingCatalog::chosen(ComPortControl::optionOf(result.setting), m_settings), refusal));
+    const PortOption option = ComPortControl::optionOf(result.setting);
+    emit settingRefused(
+        LinkMessages::settingRefused(port, SettingCatalog::chosen(option, m_settings), refusal), option);
 }
 
 bool NetworkLine::flush()

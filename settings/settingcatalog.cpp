@@ -392,7 +392,12 @@ Choice choose(PortOption option, const QString &text, const LineSettings &onto, 
 
 LineSettings withStart(PortOption option, LineSettings onto)
 {
-    setValue(option, valueOf(option, LineSettings()), onto);
+    return withSetting(option, LineSettings(), onto);
+}
+
+LineSettings withSetting(PortOption option, const LineSettings &from, LineSettings onto)
+{
+    setValue(option, valueOf(option, from), onto);
     return onto;
 }
 

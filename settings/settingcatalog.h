@@ -39,6 +39,8 @@ Choice choose(PortOption option, const QString &text, const LineSettings &onto,
 
 // The line with this setting back at what the line starts with.
 LineSettings withStart(PortOption option, LineSettings onto);
+// The line with this setting as another line has it.
+LineSettings withSetting(PortOption option, const LineSettings &from, LineSettings onto);
 
 // What the user types, with or without the unit: "1200", "7 Datos" or "7", "2 Bit" or "2",
 // "Paridad Par".

@@ -190,7 +190,7 @@ void TestOptions::theOpenDeviceByAnotherName()
     // The device is already ours: choosing it again must not meet our own lock.
     choose(w.form->findChild<QComboBox *>("Combo5"), name);
     QVERIFY2(w.openMessages().isEmpty(), qPrintable(w.openMessages().value(0) ? w.openMessages().at(0)->text() : QString()));
-    QVERIFY(w.form->link().portOpen());
+    QVERIFY(w.form->link().isOpen());
 
     w.device.setReply("ok");
     w.press("Command2");
@@ -297,7 +297,7 @@ void TestOptions::unusableChoiceLeavesTheLineWorking()
     QCOMPARE(combo->currentText(), before);
     QCOMPARE(w.form->link().settings(), settings);
     QCOMPARE(w.form->link().port().device, w.device.path());
-    QVERIFY(w.form->link().portOpen());
+    QVERIFY(w.form->link().isOpen());
 
     w.openMessages().at(0)->close();
     w.device.setReply("ok");
@@ -408,7 +408,7 @@ void TestOptions::halfTypedValueAtTheEnd()
     }
     QTRY_VERIFY2(ended.size() == 1, "waited for the end of the program");
 
-    QVERIFY2(!w.form->link().portOpen(), "nothing was opened on the way out");
+    QVERIFY2(!w.form->link().isOpen(), "nothing was opened on the way out");
     QCOMPARE(w.form->link().port().device, w.device.path());
     QCOMPARE(w.form->link().settings(), LineSettings());
     QVERIFY2(freeForOthers(other.path()), "the typed device was never taken");

@@ -176,7 +176,7 @@ void TestReceive::manyWaitingPresses()
     QCOMPARE(ended.at(0).at(0).toInt(), 0);
     QCOMPARE(pending.waiting(), 0);
     QVERIFY2(!QGuiApplication::overrideCursor(), "the busy pointer went with the waiting presses");
-    QVERIFY(!w.form->link().portOpen());
+    QVERIFY(!w.form->link().isOpen());
     QVERIFY2(lockFileFor(device).isEmpty(), "no lock file is left behind");
 }
 
@@ -212,7 +212,7 @@ void TestReceive::endingDuringWait()
     QVERIFY(busyWhileWaiting);
     QVERIFY2(!QGuiApplication::overrideCursor(), "the busy pointer went with the wait");
     QVERIFY(!w.form->isVisible());
-    QVERIFY(!w.form->link().portOpen());
+    QVERIFY(!w.form->link().isOpen());
     QVERIFY2(lockFileFor(device).isEmpty(), "no lock file is left behind");
     // The waiting exchange unwound without writing anything.
     w.device.write("late");
@@ -237,7 +237,7 @@ void TestReceive::deviceGoneDuringWait()
     QCOMPARE(messages.texts.size(), 1);
     QVERIFY2(messages.texts.at(0).contains("Se perdió la comunicación"), qPrintable(messages.texts.at(0)));
     QVERIFY(messages.texts.at(0).contains("Com 1"));
-    QVERIFY(!w.form->link().portOpen());
+    QVERIFY(!w.form->link().isOpen());
     QVERIFY(w.text("Text5").isEmpty());
 }
 

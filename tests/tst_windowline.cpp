@@ -28,7 +28,7 @@ void TestWindowLine::spaceOnSalirClosesThePort()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QTRY_VERIFY2(ended.size() == 1, "waited for the program to end");
     QCOMPARE(ended.at(0).at(0).toInt(), 0);
-    QVERIFY(!w.form->link().portOpen());
+    QVERIFY(!w.form->link().isOpen());
 }
 
 void TestWindowLine::portHeldByAnotherEndsBeforeAnyWindow()

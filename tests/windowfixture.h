@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/currentline.h"
 #include "link/seriallink.h"
 #include "messagecatcher.h"
 #include "ptydevice.h"

@@ -2,7 +2,9 @@
 
 #include "exchange/pendingreceives.h"
 #include "link/linkmessages.h"
-#include "link/seriallink.h"
+#include "link/currentline.h"
+#include "link/portnames.h"
+#include "link/portopening.h"
 #include "toolkit/captionfit.h"
 #include "toolkit/classicfont.h"
 #include "toolkit/errorreport.h"
@@ -33,7 +35,7 @@ constexpr qreal kSmallestPointSize = 6.5;
 
 MainWindow::MainWindow(QWidget *parent)
     : QWidget(parent)
-    , m_link(new SerialLink(this))
+    , m_link(new CurrentLine(this))
     , m_programEnd(new ProgramEnd(this))
     , m_pending(new PendingReceives(*m_link, this))
     , m_optionsLogic(*m_link)
@@ -57,8 +59,12 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_send, &SendBox::unsendable, this,
             [this](const QString &message) { ErrorReport::warning(this, message); });
     connect(m_options, &PortOptionsPanel::chosen, this, &MainWindow::applyOption);
-    connect(m_link, &SerialLink::lineFailed, this, &MainWindow::lineFailed);
-    connect(m_link, &SerialLink::notice, this, [this](const QString &message) {
+    connect(m_link, &Line::lineFailed, this, &MainWindow::lineFailed);
+    // A line across the network that does not open ends the program as a lost line does.
+    connect(m_link, &Line::openFailed, this, &MainWindow::lineFailed);
+    connect(m_link, &Line::settingRefused, this, &MainWindow::refusedLater);
+    connect(m_link, &CurrentLine::switchFailed, this, &MainWindow::switchFailed);
+    connect(m_link, &Line::notice, this, [this](const QString &message) {
         if (m_leaving)
             ErrorReport::lastWarning(message);
         else
@@ -132,9 +138,11 @@ void MainWindow::chainFocus()
 
 bool MainWindow::load(PortOpening *opening)
 {
-    if (opening ? m_link->openFrom(*opening) : m_link->setPortOpen(true))
+    const PortId port = opening ? opening->port() : PortNames::portNumber(1);
+    const std::optional<QString> failure = m_link->openAtStart(port, opening);
+    if (!failure)
         return true;
-    ErrorReport::fatal(nullptr, m_link->failureMessage());
+    ErrorReport::fatal(nullptr, *failure);
     m_programEnd->endProgram(1);
     return false;
 }
@@ -156,7 +164,7 @@ void MainWindow::showReply(const QByteArray &reply)
 {
     m_receive->showReply(reply);
     if (const qint64 lost = m_link->takeLostCount())
-        ErrorReport::warning(this, LinkMessages::bytesLost(lost, SerialLink::kReceiveCapacity));
+        ErrorReport::warning(this, LinkMessages::bytesLost(lost, Line::kReceiveCapacity));
 }
 
 void MainWindow::send(const QByteArray &bytes)
@@ -174,12 +182,33 @@ void MainWindow::applyOption(PortOption option, const QString &text, bool leavin
         m_options->revert(option);
         return;
     }
+    const BeforeChoice before{m_options->accepted(option), m_link->settings()};
     if (const std::optional<QString> refused = m_optionsLogic.apply(option, text)) {
         m_options->revert(option);
         ErrorReport::warning(this, *refused);
         return;
     }
+    m_beforeChoice[std::size_t(option)] = before;
     m_options->accept(option);
+}
+
+void MainWindow::refusedLater(const QString &message, PortOption option)
+{
+    if (m_leaving)
+        return;
+    const BeforeChoice &before = m_beforeChoice[std::size_t(option)];
+    m_optionsLogic.restore(option, before.settings);
+    if (option != PortOption::FlowControl)
+        m_options->restore(option, before.shown);
+    ErrorReport::warning(this, message);
+}
+
+void MainWindow::switchFailed(const QString &message)
+{
+    if (m_leaving)
+        return;
+    m_options->restore(PortOption::Port, m_beforeChoice[std::size_t(PortOption::Port)].shown);
+    ErrorReport::warning(this, m_optionsLogic.switchFailed(message));
 }
 
 void MainWindow::lineFailed(const QString &message)
@@ -195,7 +224,7 @@ void MainWindow::endProgram(int status)
 {
     m_leaving = true;
     m_pending->dropAll();
-    m_link->setPortOpen(false);
+    m_link->close();
     m_programEnd->endProgram(status);
     hide();
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "settings/linesettings.h"
 #include "toolkit/busypointer.h"
 #include "window/portoptions.h"
 
+#include <QString>
 #include <QWidget>
+
+#include <array>
 
 class ProgramEnd;
 class PendingReceives;
@@ -12,10 +16,11 @@ class PortOptionsPanel;
 class QPushButton;
 class ReceivePanel;
 class SendBox;
-class SerialLink;
+class CurrentLine;
 
-// The program's one window. It owns the serial line for its whole life: the line opens when the
-// window loads and closes when the program ends.
+// The program's one window. It owns the line to the device for its whole life, a local port or
+// a line across the network: the line opens when the window loads and closes when the program
+// ends.
 class MainWindow : public QWidget
 {
     Q_OBJECT
@@ -26,13 +31,14 @@ public:
 
     // Opens the line, with the port that an opening begun at the start has opened, if one is
     // given. When it cannot, the user is told why and the program is to end with status 1; the
-    // window is never shown then.
+    // window is never shown then. A line across the network connects while the window is up,
+    // and one that does not open ends the program the same way.
     bool load(PortOpening *opening = nullptr);
 
     // First showing: centred on the screen, focus on "Salir".
     void showCentred();
 
-    SerialLink &link() const { return *m_link; }
+    CurrentLine &link() const { return *m_link; }
     ProgramEnd &programEnd() const { return *m_programEnd; }
     PendingReceives &pendingReceives() const { return *m_pending; }
 
@@ -44,11 +50,13 @@ private:
     void send(const QByteArray &bytes);
     void applyOption(PortOption option, const QString &text, bool leaving);
     void lineFailed(const QString &message);
+    void refusedLater(const QString &message, PortOption option);
+    void switchFailed(const QString &message);
     void endProgram(int status);
     void buildOwnControls();
     void chainFocus();
 
-    SerialLink *m_link;
+    CurrentLine *m_link;
     ProgramEnd *m_programEnd;
     PendingReceives *m_pending;
     BusyPointer m_busy;
@@ -56,6 +64,14 @@ private:
     SendBox *m_send = nullptr;
     PortOptionsPanel *m_options = nullptr;
     PortOptions m_optionsLogic;
+    // What each list showed, and the line's settings, before its last choice was taken: a
+    // network line's server may refuse it later.
+    struct BeforeChoice
+    {
+        QString shown;
+        LineSettings settings;
+    };
+    std::array<BeforeChoice, 6> m_beforeChoice;
     QPushButton *m_exitButton = nullptr;
     QPushButton *m_receiveButton = nullptr;
     QWidget *m_picture = nullptr;

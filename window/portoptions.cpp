@@ -2,13 +2,13 @@
 
 #include "link/linkmessages.h"
 #include "link/portnames.h"
-#include "link/seriallink.h"
+#include "link/currentline.h"
 #include "link/settingproblems.h"
 #include "settings/settingcatalog.h"
 
 using Option = PortOption;
 
-PortOptions::PortOptions(SerialLink &link)
+PortOptions::PortOptions(CurrentLine &link)
     : m_link(link)
 {
 }
@@ -28,10 +28,7 @@ std::optional<QString> PortOptions::applyDefault(Option option)
     // shows never hides a choice still in force.
     if (option == Option::Port)
         return switchTo(PortNames::portNumber(1));
-    const LineSettings settings = SettingCatalog::withStart(option, m_link.settings());
-    if (const std::optional<SettingRefusal> cause = m_link.applySettings(settings))
-        return LinkMessages::settingRefused(m_link.port(), tr("la configuración inicial"), *cause);
-    return std::nullopt;
+    return change(SettingCatalog::withStart(option, m_link.settings()), tr("la configuración inicial"));
 }
 
 std::optional<QString> PortOptions::applyPort(const QString &text)
@@ -47,8 +44,13 @@ std::optional<QString> PortOptions::applyPort(const QString &text)
 std::optional<QString> PortOptions::switchTo(const PortId &port)
 {
     if (std::optional<QString> why = m_link.switchPort(port))
-        return *why + QLatin1Char('\n') + tr("El puerto sigue siendo %1.").arg(m_link.port().name);
+        return switchFailed(*why);
     return std::nullopt;
+}
+
+QString PortOptions::switchFailed(const QString &why) const
+{
+    return why + QLatin1Char('\n') + tr("El puerto sigue siendo %1.").arg(m_link.port().name);
 }
 
 std::optional<QString> PortOptions::applySetting(Option option, const QString &text)
@@ -56,7 +58,22 @@ std::optional<QString> PortOptions::applySetting(Option option, const QString &t
     const SettingCatalog::Choice choice = SettingCatalog::choose(option, text, m_link.settings());
     if (!choice.settings)
         return choice.problem + QLatin1Char('\n') + tr("El puerto sigue con la configuración anterior.");
-    if (const std::optional<SettingRefusal> cause = m_link.applySettings(*choice.settings))
-        return LinkMessages::settingRefused(m_link.port(), choice.named, *cause);
+    return change(*choice.settings, choice.named);
+}
+
+std::optional<QString> PortOptions::change(const LineSettings &settings, const QString &named)
+{
+    // A socket:// line's bytes pass as they are: its serial line is set by its server alone.
+    if (m_link.hasFixedSettings()) {
+        return LinkMessages::settingFixed(m_link.port(), named) + QLatin1Char('\n')
+            + tr("El puerto sigue con la configuración anterior.");
+    }
+    if (const std::optional<SettingRefusal> cause = m_link.applySettings(settings))
+        return LinkMessages::settingRefused(m_link.port(), named, *cause);
     return std::nullopt;
+}
+
+void PortOptions::restore(PortOption option, const LineSettings &before)
+{
+    m_link.applySettings(SettingCatalog::withSetting(option, before, m_link.settings()));
 }

@@ -137,6 +137,17 @@ void PortOptionsPanel::accept(Option option)
     row.accepted = row.list->currentText();
 }
 
+QString PortOptionsPanel::accepted(Option option) const
+{
+    return m_rows[std::size_t(option)].accepted;
+}
+
+void PortOptionsPanel::restore(Option option, const QString &text)
+{
+    m_rows[std::size_t(option)].accepted = text;
+    revert(option);
+}
+
 void PortOptionsPanel::revert(Option option)
 {
     Row &row = m_rows[std::size_t(option)];

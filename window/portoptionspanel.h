@@ -27,6 +27,11 @@ public:
     void accept(Option option);
     // The choice was refused: the list shows again what it showed before.
     void revert(Option option);
+    // What the list goes back to after a refused choice.
+    QString accepted(Option option) const;
+    // A choice taken before was refused later: the list shows this text again, and goes back
+    // to it after a refused choice.
+    void restore(Option option, const QString &text);
 
 signals:
     // The user picked an entry, or typed a value and pressed Enter or left the list; leaving

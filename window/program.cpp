@@ -1,5 +1,6 @@
 #include "window/program.h"
 
+#include "link/linefactory.h"
 #include "link/portnames.h"
 #include "link/portopening.h"
 #include "toolkit/endsignals.h"
@@ -9,6 +10,8 @@
 #include "window/programicon.h"
 
 #include <QApplication>
+
+#include <optional>
 
 int runProgram()
 {
@@ -22,11 +25,16 @@ int runProgram()
     // a message. It outlives the window, so no signal finds the default action, which would
     // leave the port's lock file behind, while the port closes.
     const EndSignals endSignals;
-    // The port opens beside the window's making; the window takes it when it loads.
-    PortOpening opening(PortNames::portNumber(1), LineSettings());
+    // The port opens beside the window's making; the window takes it when it loads. A line
+    // across the network has no lock file to wait for: it connects from the window's event
+    // loop, with the window up.
+    const PortId first = PortNames::portNumber(1);
+    std::optional<PortOpening> opening;
+    if (!LineFactory::isNetwork(first))
+        opening.emplace(first, LineSettings());
     MainWindow form;
     QObject::connect(&endSignals, &EndSignals::arrived, &form, [&form] { endFromOutside(form); });
-    if (!form.load(&opening))
+    if (!form.load(opening ? &*opening : nullptr))
         return form.programEnd().status();
     // Connected only now: once told to exit, Qt makes every later modal loop return at once
     // until the main loop runs, so an end before it must not go through exit().

@@ -1,6 +1,7 @@
 // What the program reads from the user and writes back as text: the line's character set, the
 // number renderings of a byte, the port options and the port names.
 #include "testbytes.h"
+#include "link/currentline.h"
 #include "link/linereadback.h"
 #include "link/linkmessages.h"
 #include "settings/settingcatalog.h"
@@ -310,7 +311,7 @@ void TestText::messages_data()
     QTest::newRow("one stop bit") << stopBits(QSerialPort::OneStop) << "1 bit de parada" << "bits";
     QTest::newRow("two stop bits") << stopBits(QSerialPort::TwoStop) << "2 bits de parada"
                                    << "bit de";
-    SerialLink link;
+    CurrentLine link;
     PortOptions options(link);
     const QString noPort = options.apply(PortOption::Port, QStringLiteral("puerto"))
                                .value_or(QString());
