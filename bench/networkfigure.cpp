@@ -5,11 +5,15 @@
 #include "simulatorprocess.h"
 #include "statistics.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <fcntl.h>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -27,6 +31,35 @@ constexpr auto kEndTimeout = 30s;
 constexpr int kFailingRuns = 3;
 // Ours is not to be slower than pyserial for one query.
 constexpr double kGoal = 1.0;
+
+// ser2net lets the device go a moment after a connection ends, and a connection that comes
+// sooner, on either of its ports, is told "Port's device already in use". The device is free
+// again once the server holds no descriptor of it.
+bool serverHolds(qint64 server, const QString &device)
+{
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(server);
+    for (const QFileInfo &fd : QDir(fds).entryInfoList(QDir::Files | QDir::System)) {
+        if (fd.symLinkTarget() == device)
+            return true;
+    }
+    return false;
+}
+
+// Until the server lets the device go, outside the time measured: a query started sooner would
+// be turned away.
+void waitForDevice(qint64 server, const QString &device)
+{
+    QDeadlineTimer deadline(5000);
+    while (serverHolds(server, device) && !deadline.hasExpired())
+        std::this_thread::sleep_for(1ms);
+}
+
+struct Line
+{
+    qint64 server;
+    QString device;
+    QString errorFile;
+};
 
 struct Subject
 {
@@ -47,9 +80,10 @@ QString lastLine(const QString &path)
     return QString::fromLocal8Bit(lines.last().trimmed());
 }
 
-void runOnce(Subject &subject, const QString &errorFile)
+void runOnce(Subject &subject, const Line &line)
 {
-    const QByteArray errorPath = QFile::encodeName(errorFile);
+    waitForDevice(line.server, line.device);
+    const QByteArray errorPath = QFile::encodeName(line.errorFile);
     const int error = ::open(errorPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ChildProcess::Spawn spawn;
     spawn.program = subject.program;
@@ -71,7 +105,7 @@ void runOnce(Subject &subject, const QString &errorFile)
     }
     subject.failedMs.push_back(ms);
     subject.lastError = end.forced ? QStringLiteral("ended by the bench after %1 s").arg(kEndTimeout.count())
-                                   : lastLine(errorFile);
+                                   : lastLine(line.errorFile);
 }
 
 QString ms(double value)
@@ -125,7 +159,9 @@ QString perExchange(const Subject &many, const Subject &one)
 Figure exchanges(const QString &name, const Subject &ours, const Subject &oursOne, const Subject &theirs,
                  const Subject &theirsOne)
 {
-    if (!complete(ours) || !complete(theirs) || !complete(oursOne) || !complete(theirsOne))
+    if (!complete(oursOne) || !complete(theirsOne))
+        return failedFigure(name, QStringLiteral("the single queries it is set against failed"));
+    if (!complete(ours) || !complete(theirs))
         return failedFigure(name, failures(ours, theirs));
     return {name,
             QStringLiteral("%1 vs %2 = %3× (middle half %4 vs %5 ms)")
@@ -136,10 +172,10 @@ Figure exchanges(const QString &name, const Subject &ours, const Subject &oursOn
 }
 
 // Turn about within each pair, so that whatever else the machine does falls on both alike.
-void inTurns(int round, Subject &first, Subject &second, const QString &errorFile)
+void inTurns(int round, Subject &first, Subject &second, const Line &line)
 {
-    runOnce(round % 2 ? second : first, errorFile);
-    runOnce(round % 2 ? first : second, errorFile);
+    runOnce(round % 2 ? second : first, line);
+    runOnce(round % 2 ? first : second, line);
 }
 
 } // namespace
@@ -166,7 +202,8 @@ Figures measureNetwork(const NetworkPrograms &programs, const NetworkCounts &cou
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return {failedFigure(name, QStringLiteral("no folder for the runs' messages"))};
-    const QString errorFile = scratch.filePath(QStringLiteral("stderr"));
+    const Line line {server.pid(), QFileInfo(device.path()).canonicalFilePath(),
+                     scratch.filePath(QStringLiteral("stderr"))};
 
     const std::string telnet = QStringLiteral("rfc2217://127.0.0.1:%1").arg(server.telnetPort()).toStdString();
     const std::string raw = QStringLiteral("socket://127.0.0.1:%1").arg(server.rawPort()).toStdString();
@@ -174,8 +211,8 @@ Figures measureNetwork(const NetworkPrograms &programs, const NetworkCounts &cou
     const std::string python = programs.python.toStdString();
     const std::string script = programs.pyserialScript.toStdString();
     const std::string many = std::to_string(kExchanges);
-    const auto query = [&](const std::string &line, std::vector<std::string> more = {}) {
-        std::vector<std::string> arguments {"--consultar", "--puerto", line, "--bytes", "2"};
+    const auto query = [&](const std::string &port, std::vector<std::string> more = {}) {
+        std::vector<std::string> arguments {"--consultar", "--puerto", port, "--bytes", "2"};
         arguments.insert(arguments.end(), more.begin(), more.end());
         return Subject {program, arguments, {}, {}, {}};
     };
@@ -201,18 +238,18 @@ Figures measureNetwork(const NetworkPrograms &programs, const NetworkCounts &cou
 
     // One run of each first, unmeasured, so that neither pays for the files being read from disk.
     for (Subject warm : {oursRaw, theirsRaw})
-        runOnce(warm, errorFile);
+        runOnce(warm, line);
     for (int i = 0; i < counts.queryRuns; ++i) {
-        inTurns(i, oursTelnet, theirsTelnet, errorFile);
-        inTurns(i, oursRaw, theirsRaw, errorFile);
+        inTurns(i, oursTelnet, theirsTelnet, line);
+        inTurns(i, oursRaw, theirsRaw, line);
         if (i < kFailingRuns)
-            runOnce(theirsTelnetAsIs, errorFile);
+            runOnce(theirsTelnetAsIs, line);
     }
     for (int i = 0; i < counts.exchangeRuns; ++i) {
-        inTurns(i, oursTelnetMany, theirsTelnetMany, errorFile);
-        runOnce(oursTelnetManyPausa, errorFile);
-        inTurns(i, oursRawMany, theirsRawMany, errorFile);
-        runOnce(oursRawManyPausa, errorFile);
+        inTurns(i, oursTelnetMany, theirsTelnetMany, line);
+        runOnce(oursTelnetManyPausa, line);
+        inTurns(i, oursRawMany, theirsRawMany, line);
+        runOnce(oursRawManyPausa, line);
     }
 
     const QString single = QStringLiteral("(median of %1, interleaved)").arg(counts.queryRuns);
