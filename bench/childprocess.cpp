@@ -76,6 +76,8 @@ std::optional<pid_t> start(const Spawn &spawn)
         posix_spawn_file_actions_adddup2(&actions, spawn.standardOutput, STDOUT_FILENO);
     else
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (spawn.standardError >= 0)
+        posix_spawn_file_actions_adddup2(&actions, spawn.standardError, STDERR_FILENO);
     if (spawn.reportFd >= 0)
         posix_spawn_file_actions_adddup2(&actions, spawn.reportFd, kReportDescriptor);
 

@@ -22,6 +22,8 @@ struct Spawn
     // /dev/null unless given.
     int standardInput = -1;
     int standardOutput = -1;
+    // The child's standard error; -1 keeps the bench's own.
+    int standardError = -1;
     // Given to the child as descriptor kReportDescriptor.
     int reportFd = -1;
 };

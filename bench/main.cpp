@@ -4,6 +4,7 @@
 #include "detachedlaunch.h"
 #include "exchangefigures.h"
 #include "floodfigure.h"
+#include "networkfigure.h"
 #include "pressesfigure.h"
 #include "queryfigure.h"
 #include "report.h"
@@ -30,13 +31,14 @@ struct Counts
     qint64 floodBytes;
     int heldPresses;
     int queryRuns;
+    NetworkCounts network;
 };
 
 // The first two or three hundred exchanges after an idle spell run slower on the machines seen so
 // far (about 100 us rather than 60, whatever the replies' characters), so even a quick run keeps
 // the full count of latency samples; it costs well under a second.
-constexpr Counts kFull {1000, 10000, 60, 10'000'000, 10'000, 50};
-constexpr Counts kQuick {1000, 2000, 3, 10'000'000, 10'000, 5};
+constexpr Counts kFull {1000, 10000, 60, 10'000'000, 10'000, 50, {20, 5}};
+constexpr Counts kQuick {1000, 2000, 3, 10'000'000, 10'000, 5, {3, 1}};
 constexpr std::chrono::seconds kWait(5);
 
 struct Measure
@@ -66,7 +68,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption quick(QStringLiteral("quick"), QStringLiteral("Fewer runs, for a smoke run."));
     const QCommandLineOption only(QStringLiteral("only"),
                                   QStringLiteral("Only these figures, comma-separated: "
-                                                 "wait-cpu, latency, throughput, startup, flood, presses, query."),
+                                                 "wait-cpu, latency, throughput, startup, flood, presses, query, network."),
                                   QStringLiteral("names"));
     const QCommandLineOption program(QStringLiteral("program"), QStringLiteral("The program to start."),
                                      QStringLiteral("path"), QStringLiteral(RECEPCION_PROGRAM));
@@ -85,7 +87,11 @@ int main(int argc, char *argv[])
                                   QStringLiteral("The seed of the start-up figure's shuffled orders "
                                                  "(a fresh one when not given; printed either way)."),
                                   QStringLiteral("number"));
-    parser.addOptions({quick, only, program, emptyWindow, controlsWindow, simulator, queryFloor, seed});
+    // Debian's own python3 by its path: the one first on PATH may be another, without python3-serial.
+    const QCommandLineOption python(QStringLiteral("python"),
+                                    QStringLiteral("The Python with pyserial that the network figure compares with."),
+                                    QStringLiteral("path"), QStringLiteral("/usr/bin/python3"));
+    parser.addOptions({quick, only, program, emptyWindow, controlsWindow, simulator, queryFloor, python, seed});
     parser.process(app);
     bool seedRead = true;
     const std::uint32_t startupSeed =
@@ -108,6 +114,11 @@ int main(int argc, char *argv[])
         {QStringLiteral("query"), [&] {
              return measureQuery(parser.value(program), parser.value(queryFloor), parser.value(simulator),
                                  counts.queryRuns);
+         }},
+        {QStringLiteral("network"), [&] {
+             return measureNetwork({parser.value(program), parser.value(simulator), parser.value(python),
+                                    QStringLiteral(RECEPCION_PYSERIAL_QUERY)},
+                                   counts.network);
          }},
     };
 

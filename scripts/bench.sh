@@ -3,6 +3,8 @@
 # Arguments go to the bench, e.g.
 #   scripts/bench.sh --quick              fewer runs, for a smoke run
 #   scripts/bench.sh --only latency,flood only these figures
+#   scripts/bench.sh --only network       the query across the network beside pyserial, through
+#                                         a ser2net of the bench's own (python3-serial, ser2net)
 # Runs on a virtual X display of its own: the start-up figures need a bare X server, with no
 # window manager in between, and none of them should depend on what else is on the screen.
 set -euo pipefail

@@ -72,6 +72,30 @@ wait_for() {
     done
 }
 
+# free_ports N: N TCP ports of 127.0.0.1 that nothing listens on, one a line, chosen by the
+# system. They are free once the sockets that found them close; ser2net takes them at once.
+free_ports() {
+    python3 - "$1" <<'EOF'
+import socket, sys
+sockets = [socket.socket() for _ in range(int(sys.argv[1]))]
+for s in sockets:
+    s.bind(("127.0.0.1", 0))
+for s in sockets:
+    print(s.getsockname()[1])
+EOF
+}
+
+# listening PORT...: whether something listens on each TCP PORT of 127.0.0.1, as the kernel's
+# table says, without connecting (a connection to ser2net opens the device).
+listening() {
+    local port hex
+    for port in "$@"; do
+        printf -v hex '0100007F:%04X' "$port"
+        awk -v local="$hex" '$2 == local && $4 == "0A" { found = 1 } END { exit !found }' \
+            /proc/net/tcp || return 1
+    done
+}
+
 # received LOG: every byte the simulator logged as received, joined into one line of hex: the
 # program's one write may reach the device in more than one read, each a line of its own.
 received() {

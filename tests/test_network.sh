@@ -39,30 +39,6 @@ trap leave_work EXIT
 export RECEPCION_COM1=$work/no-such-device
 export LC_ALL=C.UTF-8
 
-# free_ports N: N TCP ports of 127.0.0.1 that nothing listens on, one a line, chosen by the
-# system. They are free once the sockets that found them close; ser2net takes them at once.
-free_ports() {
-    python3 - "$1" <<'EOF'
-import socket, sys
-sockets = [socket.socket() for _ in range(int(sys.argv[1]))]
-for s in sockets:
-    s.bind(("127.0.0.1", 0))
-for s in sockets:
-    print(s.getsockname()[1])
-EOF
-}
-
-# listening PORT...: whether something listens on each TCP PORT of 127.0.0.1, as the kernel's
-# table says, without connecting (a connection to ser2net opens the device).
-listening() {
-    local port hex
-    for port in "$@"; do
-        printf -v hex '0100007F:%04X' "$port"
-        awk -v local="$hex" '$2 == local && $4 == "0A" { found = 1 } END { exit !found }' \
-            /proc/net/tcp || return 1
-    done
-}
-
 # query ARGS...: the query mode with ARGS, at most 20 s; sets $status, $out and $err.
 query() {
     status=0
