@@ -28,12 +28,12 @@ set -uo pipefail
 # The cross compiler and Qt for arm64; the build machine's own CMake, Ninja and Qt host tools
 # (moc, rcc, uic come with qt6-base-dev-tools, which qt6-base-dev:arm64 depends on); Qt's
 # platform plugins (offscreen for the Qt tests, xcb for the program's window) and texts; and
-# what the script tests use.
+# what the script tests use (ser2net serves the network lines' tests, an amd64 program as Xvfb is).
 readonly PACKAGES=(crossbuild-essential-arm64 cmake ninja-build pkg-config dpkg-dev file
     qt6-base-dev:arm64 qt6-serialport-dev:arm64 qt6-qpa-plugins:arm64 qt6-translations-l10n
     xvfb xauth xdotool x11-utils imagemagick dbus at-spi2-core python3-pyatspi python3 xclip
     desktop-file-utils appstream procps lintian man-db groff-base binutils fonts-dejavu-core
-    iproute2)
+    iproute2 ser2net)
 readonly BACKPORTS_PACKAGES=(qemu-user-static)
 readonly FORMAT=recepcion-aarch64
 readonly BINFMT=/proc/sys/fs/binfmt_misc
