@@ -137,9 +137,12 @@ in_root() {
         done
         mkdir -p "$root$source"
         mount --bind "$source" "$root$source"
-        # D-Bus and the X server want a loopback.
+        # D-Bus and the X server want a loopback. ser2net looks its addresses up with
+        # AI_ADDRCONFIG, which finds nothing where the only addresses are on loopback: a
+        # documentation address (RFC 5737) on lo gives it one more.
         if [[ $net == yes ]]; then
             chroot "$root" /sbin/ip link set lo up
+            chroot "$root" /sbin/ip addr add 192.0.2.1/32 dev lo
         fi
         # The first process of a PID namespace gets no signal that it has no handler for: this
         # shell, with one, passes a stop on to the command; when it ends, so does every process
