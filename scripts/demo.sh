@@ -94,7 +94,8 @@ fi
 
 # ser2net serves the simulator's pseudo-terminal on two ports of 127.0.0.1 that the system gave
 # as free: a Telnet port with RFC 2217's COM Port Control and a raw TCP port.
-mapfile -t ports < <(free_ports 2)
+free_ports 2 >"$work/ports"
+mapfile -t ports <"$work/ports"
 telnet=${ports[0]} raw=${ports[1]}
 device=$(readlink -f "$link")
 cat >"$work/ser2net.yaml" <<YAML

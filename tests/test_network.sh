@@ -58,7 +58,9 @@ all_bytes=${all_bytes% }
 
 start_simulator dev --settings || finish
 start_simulator every --reply "$all_bytes" || finish
-mapfile -t ports < <(free_ports 6)
+# Through a file: a fresh root may have no /dev/fd for a process substitution.
+free_ports 6 >"$work/ports"
+mapfile -t ports <"$work/ports"
 telnet=${ports[0]} raw=${ports[1]} every_telnet=${ports[2]} every_raw=${ports[3]}
 nobody=${ports[4]} missing=${ports[5]}
 cat >"$work/ser2net.yaml" <<EOF

@@ -212,7 +212,8 @@ if mkfifo "$work/window.pipe"; then
     idle_reader "$work/window.pipe"
     # Opened here first, this waits until the reader holds the pipe; dd fills it without waiting.
     exec {fill}>"$work/window.pipe"
-    dd if=/dev/zero of="/dev/fd/$fill" bs=4096 count=1000 oflag=nonblock 2>/dev/null
+    # Through dd's standard output, not /dev/fd, which a fresh root may not have.
+    dd if=/dev/zero bs=4096 count=1000 oflag=nonblock 2>/dev/null >&"$fill"
     exec {fill}>&-
     QT_QPA_PLATFORM=offscreen "$program" 2>"$work/window.pipe" </dev/null >/dev/null &
     program_pid=$!

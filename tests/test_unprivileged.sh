@@ -38,7 +38,11 @@ else
 fi
 
 what="a stale lock of root's that nobody may not remove"
-if start_simulator com1; then
+if ! unshare -m --propagation private true 2>/dev/null; then
+    # In a root whose / is no mount point (a chroot made for a test) no mount namespace can be
+    # made private, and a /run/lock covered in one would be covered for every other process.
+    echo "SKIP: $what: no private mount namespace here (a root whose / is no mount point?)"
+elif start_simulator com1; then
     device=$(readlink -f "$work/com1")
     chown 65534 "$device"
     true &
