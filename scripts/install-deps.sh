@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing, the demo, screenshots and packaging
-# need (ser2net serves the network lines' tests, pyserial is the benchmark's yardstick), when some are missing. Says nothing when all of them are there already. Never reads
-# standard input, so CI can run it unattended.
+# need (ser2net serves the network lines' tests, iproute2 brings up loopback in their network
+# namespaces, pyserial is the benchmark's yardstick), when some are missing. Says nothing when
+# all of them are there already. Never reads standard input, so CI can run it unattended.
 #   install-deps.sh [PACKAGE...]   also these packages (the Windows build names its own)
 set -euo pipefail
 
@@ -12,7 +13,7 @@ packages=(
     desktop-file-utils appstream dpkg-dev file procps
     lintian man-db groff-base
     qemu-system-x86 busybox-static cpio kmod python3 xclip
-    ser2net python3-serial
+    ser2net python3-serial iproute2
     "$@"
 )
 
