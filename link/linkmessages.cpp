@@ -63,15 +63,6 @@ QString exampleDevice()
 #endif
 }
 
-// The system's own words, to be set inside a sentence: Windows ends them with a full stop.
-QString detail(const QString &cause)
-{
-    QString text = cause.trimmed();
-    while (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
-}
-
 // A numbered port stands for whatever its variable names; a typed device is just itself.
 bool numbered(const PortId &port)
 {
@@ -91,7 +82,7 @@ QString notASerialPort(const PortId &port, const QString &kind, const QString &c
         : tr("Elija un dispositivo serie, por ejemplo %1 o «Com 1».").arg(exampleDevice());
     return tr("No se pudo abrir el puerto %1.").arg(portLabel(port)) + QLatin1Char('\n')
         + tr("%1 no es un puerto serie: es %2.").arg(port.device, kind) + QLatin1Char('\n') + advice
-        + QLatin1Char('\n') + tr("(Detalle del sistema: %1.)").arg(detail(cause));
+        + QLatin1Char('\n') + tr("(Detalle del sistema: %1.)").arg(LinkMessages::systemWords(cause));
 }
 
 QString ownerGroup(const PortId &port)
@@ -113,12 +104,20 @@ QString refusalReason(const SettingRefusal &refusal)
     case SettingRefusal::Kind::Driver:
         return tr(": %1").arg(refusal.detail);
     }
-    return tr(" (el sistema respondió: %1)").arg(detail(refusal.detail));
+    return tr(" (el sistema respondió: %1)").arg(LinkMessages::systemWords(refusal.detail));
 }
 
 } // namespace
 
 namespace LinkMessages {
+
+QString systemWords(const QString &cause)
+{
+    QString text = cause.trimmed();
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
 
 QString deviceExample()
 {
@@ -162,7 +161,7 @@ QString openFailed(const PortId &port, QSerialPort::SerialPortError error, const
     default:
         return what + QLatin1Char('\n')
             + tr("El sistema respondió: %1. Compruebe el dispositivo y vuelva a intentarlo.")
-                  .arg(detail(cause));
+                  .arg(LinkMessages::systemWords(cause));
     }
 }
 
@@ -181,7 +180,7 @@ QString dtrRefused(const PortId &port, const QString &cause)
 {
     return tr("El puerto %1 se abrió, pero el adaptador no activó la señal DTR (el sistema "
               "respondió: %2).")
-               .arg(portLabel(port), detail(cause))
+               .arg(portLabel(port), LinkMessages::systemWords(cause))
         + QLatin1Char('\n')
         + tr("Los dispositivos que esperan DTR no responderán. Compruebe el adaptador y su "
              "controlador; el puerto sigue abierto.");
@@ -219,14 +218,14 @@ QString lineLost(const PortId &port, LineLoss::Kind loss, const QString &cause)
     return what
         + tr("no se pudo leer del dispositivo (el sistema respondió: %1).\n"
              "Compruebe la conexión y el cable, y vuelva a iniciar el programa.")
-              .arg(detail(cause));
+              .arg(LinkMessages::systemWords(cause));
 }
 
 QString writeFailed(const PortId &port, const QString &cause)
 {
     return tr("No se pudieron enviar los datos por el puerto %1 (el sistema respondió: %2).\n"
               "Compruebe la conexión y vuelva a iniciar el programa.")
-        .arg(portLabel(port), detail(cause));
+        .arg(portLabel(port), LinkMessages::systemWords(cause));
 }
 
 QString portHeld(const PortId &port, const PortLock::Holder &holder)
@@ -271,7 +270,7 @@ QString staleLockStuck(const PortId &port, const PortLock::StaleLock &lock)
              "respondió: %3).")
               .arg(file)
               .arg(lock.pid)
-              .arg(detail(lock.cause))
+              .arg(LinkMessages::systemWords(lock.cause))
         + QLatin1Char('\n')
         + tr("%1, por ejemplo con «sudo rm %2»; después vuelva a intentarlo.").arg(who, file);
 }
@@ -311,7 +310,7 @@ QString lockNotMade(const PortId &port, const PortLock::LockProblem &problem)
     }
     return what
         + tr("No se pudo crear su archivo de bloqueo en la carpeta %1 (el sistema respondió: %2).")
-              .arg(problem.path, detail(problem.cause))
+              .arg(problem.path, LinkMessages::systemWords(problem.cause))
         + QLatin1Char('\n') + advice;
 }
 

@@ -39,6 +39,8 @@ QString settingRefused(const PortId &port, const QString &setting, const Setting
 // A setting chosen for a socket:// line, whose settings are its server's: the one sentence, to
 // which the window and the command line each add what happens next.
 QString settingFixed(const PortId &port, const QString &setting);
+// The system's own words, to be set inside a sentence: Windows ends them with a full stop.
+QString systemWords(const QString &cause);
 // Text that another program chose (a process's name, a server's words), every character that is
 // not shown as itself written as its code ("\x0D"), and a backslash doubled.
 QString shownText(const QString &text);

@@ -17,15 +17,6 @@ QString opening(const LineName &name)
     return tr("No se pudo abrir el puerto %1.").arg(name.text()) + QLatin1Char('\n');
 }
 
-// The system's own words, set inside a sentence.
-QString detail(const QString &cause)
-{
-    QString text = cause.trimmed();
-    while (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
-}
-
 // "HOST:PORT", an IPv6 address in brackets.
 QString address(const LineName &name)
 {
@@ -70,7 +61,7 @@ QString connectFailed(const LineName &name, QAbstractSocket::SocketError error, 
         return opening(name)
             + tr("El servidor %1 no acepta conexiones (el sistema respondió: %2). Compruebe que "
                  "el servidor esté en marcha y que ese puerto TCP sea el de la línea.")
-                  .arg(address(name), detail(cause));
+                  .arg(address(name), LinkMessages::systemWords(cause));
     case QAbstractSocket::HostNotFoundError:
         return opening(name)
             + tr("No se encontró el servidor «%1». Compruebe su nombre, o escriba su dirección.")
@@ -81,7 +72,7 @@ QString connectFailed(const LineName &name, QAbstractSocket::SocketError error, 
     return opening(name)
         + tr("No se pudo conectar con el servidor (el sistema respondió: %1). Compruebe la red "
              "y vuelva a intentarlo.")
-              .arg(detail(cause));
+              .arg(LinkMessages::systemWords(cause));
 }
 
 QString closedAtOpening(const LineName &name, const QByteArray &said)
@@ -132,14 +123,14 @@ QString connectionLost(const LineName &name, QAbstractSocket::SocketError error,
     return what
         + tr("la conexión con el servidor falló (el sistema respondió: %1).\nCompruebe la red "
              "y vuelva a iniciar el programa.")
-              .arg(detail(cause));
+              .arg(LinkMessages::systemWords(cause));
 }
 
 QString writeFailed(const LineName &name, const QString &cause)
 {
     return tr("No se pudieron enviar los datos por el puerto %1 (el sistema respondió: %2).\n"
               "Compruebe la conexión y vuelva a iniciar el programa.")
-        .arg(name.text(), detail(cause));
+        .arg(name.text(), LinkMessages::systemWords(cause));
 }
 
 } // namespace NetworkMessages
