@@ -125,7 +125,7 @@ void TestNetworkLine::opening_data()
     // A setting's answer, as ScriptedServer::answer() takes it.
     QTest::addColumn<QByteArray>("asked");
     QTest::addColumn<QByteArray>("answer");
-    // A part of the message: openFailed()'s, or notice()'s when the line opens.
+    // A part of the message: openFailed()'s, or notice()'s once the line is open.
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("opens");
 
@@ -176,8 +176,10 @@ void TestNetworkLine::opening()
         QVERIFY2(text.contains(message), qPrintable(text));
         return;
     }
-    QCOMPARE(notice.count(), message.isEmpty() ? 0 : 1);
+    // A DTR without answer is told of while the line is in use: the line does not wait for it.
+    QCOMPARE(notice.count(), 0);
     if (!message.isEmpty()) {
+        QTRY_VERIFY2_WITH_TIMEOUT(notice.count() == 1, "the notice came after the opening", 10000);
         const QString text = notice.value(0).value(0).toString();
         QVERIFY2(text.contains(message), qPrintable(text));
     }
