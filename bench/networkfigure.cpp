@@ -278,7 +278,8 @@ Figures measureNetwork(const NetworkPrograms &programs, const NetworkCounts &cou
         oursRaw, theirsRaw, true));
     if (complete(oursTelnet) && complete(oursRaw)) {
         figures.append({QStringLiteral("The `rfc2217://` query less the `socket://` one (medians): the server's "
-                                       "answers to the line's settings and to DTR"),
+                                       "answers to the line's settings, against the 20 ms that a `socket://` "
+                                       "line waits after connecting"),
                         ms(median(oursTelnet.okMs) - median(oursRaw.okMs)), QStringLiteral("—"),
                         Figure::Met::NoGoal});
     }

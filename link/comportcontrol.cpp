@@ -363,6 +363,11 @@ void ComPortControl::sendNext(Time now)
     }
     m_current = m_queue.takeFirst();
     m_currentSentAt = now;
+    // The line is set once its settings are answered: DTR's answer is awaited while the line is
+    // in use, since a server on a line without modem signals never gives one, and waiting for
+    // it would hold every opening for the whole bound.
+    if (m_phase == Phase::Opening && m_current->setting == Setting::Dtr)
+        m_phase = Phase::Ready;
     m_outgoing += TelnetCodec::subnegotiation(
         kComPortOption, char(commandOf(m_current->setting)) + m_current->value);
 }

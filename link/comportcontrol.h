@@ -27,7 +27,9 @@
 // is the check, as the read-back is for a local port: the value asked, taken; another value or
 // no answer within the bound, refused. A server may answer what it set rather than what the
 // device kept, so the answer says no more than that the server took the value. A DTR without
-// answer is no failure: servers on devices without modem lines answer none.
+// answer is no failure: servers on devices without modem lines answer none. So the line is
+// ready as soon as DTR goes out, and DTR's answer, or the end of its wait, comes as a result
+// while the line is in use.
 class ComPortControl
 {
 public:
@@ -47,9 +49,9 @@ public:
     enum class Phase {
         // Waiting for the server's DO COM-PORT-OPTION.
         Offering,
-        // The line's settings and DTR are going out.
+        // The line's settings are going out.
         Opening,
-        // The line is set; a change may be going out.
+        // The line is set; DTR's answer, or a change, may be on its way.
         Ready,
         // The server refused the COM-PORT-OPTION, or never agreed to it within the bound: a
         // port that speaks no RFC 2217 (a raw TCP port, or a plain Telnet server).

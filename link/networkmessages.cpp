@@ -23,28 +23,13 @@ QString address(const LineName &name)
     return name.text().section(QStringLiteral("://"), 1);
 }
 
-// A server's own words, which are bytes off the network: shown as text where they are plain
-// ASCII, every other byte written out, so that no control byte reaches the message's reader and
-// a long text does not drown the message.
+// A server's own words, which are bytes off the network: read as the line's text is, written
+// as any other program's words are (LinkMessages::shownText), so that no control byte reaches
+// the message's reader, and cut, so that a long text does not drown the message.
 QString serverWords(const QByteArray &said)
 {
     constexpr qsizetype kShown = 200;
-    QString text;
-    for (const char c : said.left(kShown)) {
-        const auto byte = quint8(c);
-        if (byte == '\\')
-            text += QStringLiteral("\\\\");
-        else if (byte == '\r')
-            text += QStringLiteral("\\r");
-        else if (byte == '\n')
-            text += QStringLiteral("\\n");
-        else if (byte == '\t')
-            text += QStringLiteral("\\t");
-        else if (byte >= 0x20 && byte < 0x7F)
-            text += QLatin1Char(char(byte));
-        else
-            text += QStringLiteral("\\x") + QString::number(byte, 16).rightJustified(2, u'0').toUpper();
-    }
+    QString text = LinkMessages::shownText(LinkText::fromBytes(said.left(kShown)));
     if (said.size() > kShown)
         text += QStringLiteral("…");
     return text;

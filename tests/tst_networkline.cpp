@@ -6,6 +6,7 @@
 // device fails.
 #include "link/linename.h"
 #include "link/networkline.h"
+#include "link/networkmessages.h"
 #include "link/telnetcodec.h"
 #include "ptydevice.h"
 #include "scriptedserver.h"
@@ -106,6 +107,8 @@ private slots:
     void bytesBothWays();
     void liveChangeRefused();
     void serverHangsUp();
+    void serversWords_data();
+    void serversWords();
 
     void exchangeThroughSer2net_data();
     void exchangeThroughSer2net();
@@ -125,7 +128,7 @@ void TestNetworkLine::opening_data()
     // A setting's answer, as ScriptedServer::answer() takes it.
     QTest::addColumn<QByteArray>("asked");
     QTest::addColumn<QByteArray>("answer");
-    // A part of the message: openFailed()'s, or notice()'s when the line opens.
+    // A part of the message: openFailed()'s, or notice()'s once the line is open.
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("opens");
 
@@ -176,8 +179,10 @@ void TestNetworkLine::opening()
         QVERIFY2(text.contains(message), qPrintable(text));
         return;
     }
-    QCOMPARE(notice.count(), message.isEmpty() ? 0 : 1);
+    // A DTR without answer is told of while the line is in use: the line does not wait for it.
+    QCOMPARE(notice.count(), 0);
     if (!message.isEmpty()) {
+        QTRY_VERIFY2_WITH_TIMEOUT(notice.count() == 1, "the notice came after the opening", 10000);
         const QString text = notice.value(0).value(0).toString();
         QVERIFY2(text.contains(message), qPrintable(text));
     }
@@ -253,6 +258,34 @@ void TestNetworkLine::serverHangsUp()
     QVERIFY2(lost.value(0).value(0).toString().contains("el servidor cerró la conexión"),
              qPrintable(lost.value(0).value(0).toString()));
     QVERIFY(!line.isOpen());
+}
+
+// What a server said before it hung up is shown as the line's text, every byte that could act
+// on a terminal written as its code.
+void TestNetworkLine::serversWords_data()
+{
+    QTest::addColumn<QByteArray>("said");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("nothing said") << QByteArray() << "cerró la conexión sin decir por qué";
+    QTest::newRow("a line of text") << QByteArray("Port already in use\r\n")
+                                    << "cerró la conexión tras responder: «Port already in use».";
+    QTest::newRow("a terminal's control sequence and a backslash")
+        << QByteArray("\x1b[2Jgone\\now\x07") << "«\\x1B[2Jgone\\\\now\\x07»";
+    QTest::newRow("Windows-1252 letters, and a byte it leaves free")
+        << QByteArray("A\xf1o \x80\x81") << "«A\u00f1o \u20ac\\x81»";
+    QTest::newRow("a long text is cut") << QByteArray(300, 'a') << "«" + QString(200, u'a') + "…»";
+}
+
+void TestNetworkLine::serversWords()
+{
+    QFETCH(QByteArray, said);
+    QFETCH(QString, shown);
+
+    const QString text = NetworkMessages::closedAtOpening(nameOf("rfc2217://banco:2217"), said);
+    QVERIFY2(text.startsWith("No se pudo abrir el puerto rfc2217://banco:2217.\nEl servidor banco:2217 "),
+             qPrintable(text));
+    QVERIFY2(text.contains(shown), qPrintable(text));
 }
 
 // The skip that a test against ser2net takes when it cannot run, in the words of what to do.

@@ -199,6 +199,8 @@ void TestComPortControl::dialogue_data()
     QTest::newRow("ser2net: every setting taken, DTR unanswered")
         << line << openedUpToDtr() + "; @1500; > " << Phase::Ready << kAllTaken + "; dtr unanswered"
         << "" << "";
+    QTest::newRow("ready once the settings are answered, DTR's answer still awaited")
+        << line << openedUpToDtr() + "; @999; > " << Phase::Ready << kAllTaken << "" << "";
     QTest::newRow("DTR answered")
         << line << openedUpToDtr() + "; < " + kTakeDtr + "; > " << Phase::Ready
         << kAllTaken + "; dtr taken" << "" << "";
