@@ -5,6 +5,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <span>
 #include <type_traits>
@@ -205,6 +206,28 @@ std::optional<quint8> flowFromDcb(const CommStateForm &state)
     return quint8((rtsCts ? kDcbRtsCts : 0) | (xonXoff ? kDcbXonXoff : 0));
 }
 
+// Where a line holds a setting, and a line read back.
+struct Fields
+{
+    int (*valueIn)(const LineSettings &) = nullptr;
+    void (*putIn)(LineSettings &, int) = nullptr;
+    std::optional<int> (*readIn)(const Line &) = nullptr;
+    void (*readInto)(Line &, std::optional<int>) = nullptr;
+};
+
+template<auto Asked, auto Read>
+constexpr Fields kFieldsOf{valueIn<Asked>, putIn<Asked>, readIn<Read>, readInto<Read>};
+
+// Where a DCB holds a setting's number.
+struct DcbField
+{
+    void (*write)(CommStateForm &, quint8) = nullptr;
+    std::optional<quint8> (*read)(const CommStateForm &) = nullptr;
+};
+
+template<auto Field>
+constexpr DcbField kDcbFieldOf{toDcb<Field>, fromDcb<Field>};
+
 // One kind of setting, with all that is known of it.
 struct Kind
 {
@@ -231,13 +254,9 @@ struct Kind
     quint32 termiosEnable = 0;
     // RFC 2217's command that sets it (SET-BAUDRATE ... SET-CONTROL).
     quint8 rfc2217Command = 0;
-    int (*valueIn)(const LineSettings &) = nullptr;
-    void (*putIn)(LineSettings &, int) = nullptr;
-    std::optional<int> (*readIn)(const Line &) = nullptr;
-    void (*readInto)(Line &, std::optional<int>) = nullptr;
-    // Its field in a DCB; nullptr for the speed, whose field is its number.
-    void (*toDcb)(CommStateForm &, quint8) = nullptr;
-    std::optional<quint8> (*fromDcb)(const CommStateForm &) = nullptr;
+    Fields fields = {};
+    // Its field in a DCB; none for the speed, whose field is its number.
+    DcbField dcbField = {};
 };
 
 // In the order a line is told, read back and named.
@@ -250,10 +269,7 @@ constexpr Kind kKinds[] = {
      .problem = QT_TRANSLATE_NOOP("SettingCatalog", "«%1» no es una velocidad. Escriba un número "
                                                     "entero de bits por segundo, por ejemplo 9600 o 115200."),
      .rfc2217Command = 1,
-     .valueIn = valueIn<&LineSettings::baudRate>,
-     .putIn = putIn<&LineSettings::baudRate>,
-     .readIn = readIn<&Line::baudRate>,
-     .readInto = readInto<&Line::baudRate>},
+     .fields = kFieldsOf<&LineSettings::baudRate, &Line::baudRate>},
     {.option = PortOption::DataBits,
      .values = kDataBits,
      .unit = "datos",
@@ -262,12 +278,8 @@ constexpr Kind kKinds[] = {
                                                     "%2, por ejemplo «%3»."),
      .termiosMask = {.cflag = kCSize},
      .rfc2217Command = 2,
-     .valueIn = valueIn<&LineSettings::dataBits>,
-     .putIn = putIn<&LineSettings::dataBits>,
-     .readIn = readIn<&Line::dataBits>,
-     .readInto = readInto<&Line::dataBits>,
-     .toDcb = toDcb<&CommStateForm::byteSize>,
-     .fromDcb = fromDcb<&CommStateForm::byteSize>},
+     .fields = kFieldsOf<&LineSettings::dataBits, &Line::dataBits>,
+     .dcbField = kDcbFieldOf<&CommStateForm::byteSize>},
     {.option = PortOption::Parity,
      .values = kParities,
      .unknown = QT_TRANSLATE_NOOP("SettingCatalog", "una paridad desconocida"),
@@ -276,12 +288,8 @@ constexpr Kind kKinds[] = {
      .termiosMask = {.cflag = kParEnb | kParOdd | kCmsPar},
      .termiosEnable = kParEnb,
      .rfc2217Command = 3,
-     .valueIn = valueIn<&LineSettings::parity>,
-     .putIn = putIn<&LineSettings::parity>,
-     .readIn = readIn<&Line::parity>,
-     .readInto = readInto<&Line::parity>,
-     .toDcb = toDcb<&CommStateForm::parity>,
-     .fromDcb = fromDcb<&CommStateForm::parity>},
+     .fields = kFieldsOf<&LineSettings::parity, &Line::parity>,
+     .dcbField = kDcbFieldOf<&CommStateForm::parity>},
     {.option = PortOption::StopBits,
      .values = kStopBits,
      .unit = "bit",
@@ -290,24 +298,16 @@ constexpr Kind kKinds[] = {
                                                     "%2, por ejemplo «%3»."),
      .termiosMask = {.cflag = kCStopB},
      .rfc2217Command = 4,
-     .valueIn = valueIn<&LineSettings::stopBits>,
-     .putIn = putIn<&LineSettings::stopBits>,
-     .readIn = readIn<&Line::stopBits>,
-     .readInto = readInto<&Line::stopBits>,
-     .toDcb = toDcb<&CommStateForm::stopBits>,
-     .fromDcb = fromDcb<&CommStateForm::stopBits>},
+     .fields = kFieldsOf<&LineSettings::stopBits, &Line::stopBits>,
+     .dcbField = kDcbFieldOf<&CommStateForm::stopBits>},
     {.option = PortOption::FlowControl,
      .values = kFlowControls,
      .unknown = QT_TRANSLATE_NOOP("SettingCatalog", "un control de flujo desconocido"),
      .problem = QT_TRANSLATE_NOOP("SettingCatalog", "«%1» no es un control de flujo. Elija %2."),
      .termiosMask = {.cflag = kRtsCts, .iflag = kXonXoff},
      .rfc2217Command = 5,
-     .valueIn = valueIn<&LineSettings::flowControl>,
-     .putIn = putIn<&LineSettings::flowControl>,
-     .readIn = readIn<&Line::flowControl>,
-     .readInto = readInto<&Line::flowControl>,
-     .toDcb = flowToDcb,
-     .fromDcb = flowFromDcb},
+     .fields = kFieldsOf<&LineSettings::flowControl, &Line::flowControl>,
+     .dcbField = {flowToDcb, flowFromDcb}},
 };
 
 const Kind *kindOf(PortOption option)
@@ -428,7 +428,7 @@ QString problemOf(const Kind &kind, const QString &text, Words words)
     if (kind.values.empty())
         return tr(kind.problem).arg(text);
     if (kind.unit) {
-        const Value *start = valueOf(kind, kind.valueIn(LineSettings()));
+        const Value *start = valueOf(kind, kind.fields.valueIn(LineSettings()));
         return tr(kind.problem).arg(text, numbersOf(kind), start && start->panel ? tr(start->panel) : QString());
     }
     return tr(kind.problem).arg(text, choicesOf(wordsOf(kind, wordsFor(kind, words))));
@@ -446,7 +446,7 @@ QString readWord(const Kind &kind, std::optional<int> qt)
 
 QString chosenWord(const Kind &kind, const LineSettings &line)
 {
-    const int qt = kind.valueIn(line);
+    const int qt = kind.fields.valueIn(line);
     if (const Value *value = valueOf(kind, qt); value && value->chosen)
         return tr(value->chosen);
     const QString word = readWord(kind, qt);
@@ -487,7 +487,7 @@ QString queryWord(PortOption option, const LineSettings &line)
     const Kind *kind = kindOf(option);
     if (!kind)
         return {};
-    const int qt = kind->valueIn(line);
+    const int qt = kind->fields.valueIn(line);
     const Value *value = valueOf(*kind, qt);
     if (!value)
         return QString::number(qt);
@@ -539,7 +539,7 @@ Choice choose(PortOption option, const QString &text, const LineSettings &onto, 
     if (!qt)
         return {std::nullopt, {}, problemOf(*kind, value, words)};
     LineSettings line = onto;
-    kind->putIn(line, *qt);
+    kind->fields.putIn(line, *qt);
     return {line, chosenWord(*kind, line), {}};
 }
 
@@ -551,7 +551,7 @@ LineSettings withStart(PortOption option, LineSettings onto)
 LineSettings withSetting(PortOption option, const LineSettings &from, LineSettings onto)
 {
     if (const Kind *kind = kindOf(option))
-        kind->putIn(onto, kind->valueIn(from));
+        kind->fields.putIn(onto, kind->fields.valueIn(from));
     return onto;
 }
 
@@ -565,7 +565,7 @@ QString sentence(const LineSettings &line)
 {
     const auto word = [&line](PortOption option) {
         const Kind &kind = *kindOf(option);
-        return readWord(kind, kind.valueIn(line));
+        return readWord(kind, kind.fields.valueIn(line));
     };
     const QString speed = QString::number(line.baudRate);
     const QString dataBits = word(PortOption::DataBits);
@@ -581,7 +581,7 @@ TermiosForm termiosForm(const LineSettings &line)
 {
     TermiosForm form;
     for (const Kind &kind : kKinds) {
-        const Value *value = valueOf(kind, kind.valueIn(line));
+        const Value *value = valueOf(kind, kind.fields.valueIn(line));
         if (!value || !value->termios)
             continue;
         form.cflagMask |= kind.termiosMask.cflag;
@@ -607,7 +607,7 @@ Line fromTermios(qint32 speed, quint32 cflag, quint32 iflag)
         const Value *value = valueWhere(kind, [&held](const Value &v) {
             return v.termios && v.termios->cflag == held.cflag && v.termios->iflag == held.iflag;
         });
-        kind.readInto(line, value ? std::optional(value->qt) : std::nullopt);
+        kind.fields.readInto(line, value ? std::optional(value->qt) : std::nullopt);
     }
 #else
     Q_UNUSED(cflag);
@@ -621,10 +621,10 @@ CommStateForm commStateForm(const LineSettings &line)
     CommStateForm state;
     state.baudRate = quint32(line.baudRate);
     for (const Kind &kind : kKinds) {
-        if (!kind.toDcb)
+        if (!kind.dcbField.write)
             continue;
-        const Value *value = valueOf(kind, kind.valueIn(line));
-        kind.toDcb(state, value ? value->dcb : quint8(0));
+        const Value *value = valueOf(kind, kind.fields.valueIn(line));
+        kind.dcbField.write(state, value ? value->dcb : quint8(0));
     }
     return state;
 }
@@ -634,12 +634,12 @@ Line fromCommState(const CommStateForm &state)
     Line line;
     line.baudRate = qint32(state.baudRate);
     for (const Kind &kind : kKinds) {
-        if (!kind.fromDcb)
+        if (!kind.dcbField.read)
             continue;
-        const std::optional<quint8> number = kind.fromDcb(state);
+        const std::optional<quint8> number = kind.dcbField.read(state);
         const Value *value =
             number ? valueWhere(kind, [&number](const Value &v) { return v.dcb == *number; }) : nullptr;
-        kind.readInto(line, value ? std::optional(value->qt) : std::nullopt);
+        kind.fields.readInto(line, value ? std::optional(value->qt) : std::nullopt);
     }
     return line;
 }
@@ -657,11 +657,11 @@ QByteArray rfc2217Value(PortOption option, const LineSettings &line)
         return {};
     if (kind->values.empty()) {
         QByteArray value(4, '\0');
-        qToBigEndian(quint32(kind->valueIn(line)), value.data());
+        qToBigEndian(quint32(kind->fields.valueIn(line)), value.data());
         return value;
     }
     // 0 asks the server for its value: the answer then differs and the setting is refused.
-    const Value *value = valueOf(*kind, kind->valueIn(line));
+    const Value *value = valueOf(*kind, kind->fields.valueIn(line));
     return QByteArray(1, char(value ? value->rfc2217 : 0));
 }
 
@@ -688,15 +688,15 @@ std::optional<int> fromRfc2217(PortOption option, const QByteArray &value)
 QString named(PortOption option, const Line &line)
 {
     const Kind *kind = kindOf(option);
-    return kind ? readWord(*kind, kind->readIn(line)) : QString();
+    return kind ? readWord(*kind, kind->fields.readIn(line)) : QString();
 }
 
 std::optional<QString> kept(const LineSettings &asked, const Line &taken)
 {
     QStringList differences;
     for (const Kind &kind : kKinds) {
-        const std::optional<int> read = kind.readIn(taken);
-        if (read != kind.valueIn(asked))
+        const std::optional<int> read = kind.fields.readIn(taken);
+        if (read != kind.fields.valueIn(asked))
             differences.append(readWord(kind, read));
     }
     if (differences.isEmpty())
