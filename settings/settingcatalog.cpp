@@ -236,8 +236,8 @@ struct Kind
     std::span<const Value> values = {};
     // The numbers the panel lists for a setting without values.
     std::span<const qint32> listed = {};
-    // The word that may follow a number typed for it ("8 datos"); nullptr when its values are
-    // typed as words.
+    // The word that may follow a number typed for it ("8 datos"), empty when none may; nullptr
+    // when its values are typed as words.
     const char *unit = nullptr;
     // How a line read back names a value that is none of its values; for a setting without
     // values, the number's pattern.
