@@ -3,8 +3,10 @@
 // drawn in a designer would have them, in the program's fonts and with Qt's Spanish translations
 // loaded as the program loads them, but with nothing behind them: no port, no command line, no
 // font fitting (its fonts are the ones the fitting keeps here, where every caption fits), no
-// logic. What the program costs above this is its own code's.
+// logic. Its lists hold the entries of the settings' catalog, which the window's panel lists.
+// What the program costs above this is its own code's.
 
+#include "settings/settingcatalog.h"
 #include "toolkit/classicfont.h"
 #include "toolkit/translations.h"
 #include "toolkit/twips.h"
@@ -50,12 +52,13 @@ void addLists(QGroupBox *frame)
         int listTop;
         QStringList entries;
     };
+    // The settings' entries come from the catalog, as the window's panel takes them.
     const List lists[] = {
         {"Com", 360, 240, {"Com 1", "Com 2", "Com 3", "Com 4"}},
-        {"Velocidad", 720, 600, {"110", "150", "300", "600", "1200", "2400", "4800", "9600"}},
-        {"Paridad", 1080, 960, {"Sin Paridad", "Paridad Par", "Paridad Impar"}},
-        {"Datos", 1440, 1320, {"7 Datos", "8 Datos"}},
-        {"Parada", 1800, 1680, {"1 Bit", "2 Bit"}},
+        {"Velocidad", 720, 600, SettingCatalog::panelEntries(PortOption::Speed)},
+        {"Paridad", 1080, 960, SettingCatalog::panelEntries(PortOption::Parity)},
+        {"Datos", 1440, 1320, SettingCatalog::panelEntries(PortOption::DataBits)},
+        {"Parada", 1800, 1680, SettingCatalog::panelEntries(PortOption::StopBits)},
     };
     for (const List &entry : lists) {
         auto *label = new QLabel(QString::fromLatin1(entry.caption), frame);

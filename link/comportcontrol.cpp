@@ -1,9 +1,6 @@
 #include "link/comportcontrol.h"
 
-#include <QtEndian>
-
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 namespace {
@@ -14,13 +11,9 @@ constexpr quint8 kSuppressGoAhead = 3;
 constexpr quint8 kComPortOption = 44;
 
 // The COM-PORT-OPTION's commands as the client sends them; the server's answers and its own
-// commands are these plus 100.
+// commands are these plus 100. The commands that set the line's settings, and their values,
+// are the setting catalog's.
 constexpr quint8 kSignature = 0;
-constexpr quint8 kSetBaudRate = 1;
-constexpr quint8 kSetDataSize = 2;
-constexpr quint8 kSetParity = 3;
-constexpr quint8 kSetStopSize = 4;
-constexpr quint8 kSetControl = 5;
 constexpr quint8 kFlowControlSuspend = 8;
 constexpr quint8 kFlowControlResume = 9;
 constexpr quint8 kServerOffset = 100;
@@ -28,63 +21,10 @@ constexpr quint8 kServerOffset = 100;
 // SET-CONTROL's value for DTR on.
 constexpr quint8 kDtrOn = 8;
 
-// RFC 2217's codes for the settings that have a list of values, beside Qt's. The setting
-// catalog holds every other form of a setting (the panel's words, termios, the DCB); these are
-// kept here until network lines are part of the program.
-struct Code
-{
-    int qt;
-    quint8 rfc;
-};
-constexpr Code kParities[] = {
-    {QSerialPort::NoParity, 1}, {QSerialPort::OddParity, 2}, {QSerialPort::EvenParity, 3},
-    {QSerialPort::MarkParity, 4}, {QSerialPort::SpaceParity, 5},
-};
-constexpr Code kStopSizes[] = {
-    {QSerialPort::OneStop, 1}, {QSerialPort::TwoStop, 2}, {QSerialPort::OneAndHalfStop, 3},
-};
-constexpr Code kFlowControls[] = {
-    {QSerialPort::NoFlowControl, 1}, {QSerialPort::SoftwareControl, 2},
-    {QSerialPort::HardwareControl, 3},
-};
-
-template<std::size_t N>
-quint8 rfcOf(const Code (&codes)[N], int qt)
-{
-    for (const Code &code : codes) {
-        if (code.qt == qt)
-            return code.rfc;
-    }
-    // 0 asks the server for its value: the answer then differs and the setting is refused.
-    return 0;
-}
-
-template<std::size_t N>
-std::optional<int> qtOf(const Code (&codes)[N], quint8 rfc)
-{
-    for (const Code &code : codes) {
-        if (code.rfc == rfc)
-            return code.qt;
-    }
-    return std::nullopt;
-}
-
 quint8 commandOf(ComPortControl::Setting setting)
 {
-    switch (setting) {
-    case ComPortControl::Setting::BaudRate:
-        return kSetBaudRate;
-    case ComPortControl::Setting::DataSize:
-        return kSetDataSize;
-    case ComPortControl::Setting::Parity:
-        return kSetParity;
-    case ComPortControl::Setting::StopSize:
-        return kSetStopSize;
-    case ComPortControl::Setting::FlowControl:
-    case ComPortControl::Setting::Dtr:
-        break;
-    }
-    return kSetControl;
+    // DTR shares its command with the flow control.
+    return SettingCatalog::rfc2217Command(ComPortControl::optionOf(setting));
 }
 
 constexpr ComPortControl::Setting kLineSettings[] = {
@@ -118,24 +58,9 @@ ComPortControl::ComPortControl(const LineSettings &line, const Rules &rules)
 
 QByteArray ComPortControl::valueOf(Setting setting, const LineSettings &line)
 {
-    switch (setting) {
-    case Setting::BaudRate: {
-        QByteArray value(4, '\0');
-        qToBigEndian(quint32(line.baudRate), value.data());
-        return value;
-    }
-    case Setting::DataSize:
-        return QByteArray(1, char(int(line.dataBits)));
-    case Setting::Parity:
-        return QByteArray(1, char(rfcOf(kParities, line.parity)));
-    case Setting::StopSize:
-        return QByteArray(1, char(rfcOf(kStopSizes, line.stopBits)));
-    case Setting::FlowControl:
-        return QByteArray(1, char(rfcOf(kFlowControls, line.flowControl)));
-    case Setting::Dtr:
-        break;
-    }
-    return QByteArray(1, char(kDtrOn));
+    if (setting == Setting::Dtr)
+        return QByteArray(1, char(kDtrOn));
+    return SettingCatalog::rfc2217Value(optionOf(setting), line);
 }
 
 PortOption ComPortControl::optionOf(Setting setting)
@@ -158,36 +83,12 @@ PortOption ComPortControl::optionOf(Setting setting)
 
 std::optional<int> ComPortControl::qtValueOf(Setting setting, const QByteArray &value)
 {
-    if (setting == Setting::BaudRate) {
-        if (value.size() != 4)
-            return std::nullopt;
-        const quint32 speed = qFromBigEndian<quint32>(value.constData());
-        if (speed == 0 || speed > quint32(std::numeric_limits<qint32>::max()))
-            return std::nullopt;
-        return int(speed);
+    if (setting == Setting::Dtr) {
+        if (value.size() == 1 && quint8(value.at(0)) == kDtrOn)
+            return int(kDtrOn);
+        return std::nullopt;
     }
-    if (value.size() != 1)
-        return std::nullopt;
-    const quint8 code = quint8(value.at(0));
-    switch (setting) {
-    case Setting::DataSize:
-        if (code >= 5 && code <= 8)
-            return int(code);
-        return std::nullopt;
-    case Setting::Parity:
-        return qtOf(kParities, code);
-    case Setting::StopSize:
-        return qtOf(kStopSizes, code);
-    case Setting::FlowControl:
-        return qtOf(kFlowControls, code);
-    case Setting::Dtr:
-        if (code == kDtrOn)
-            return int(code);
-        return std::nullopt;
-    case Setting::BaudRate:
-        break;
-    }
-    return std::nullopt;
+    return SettingCatalog::fromRfc2217(optionOf(setting), value);
 }
 
 void ComPortControl::start(Time now)
@@ -307,21 +208,14 @@ void ComPortControl::comPortCommand(Time at, const QByteArray &value)
     case kServerOffset + kFlowControlResume:
         m_suspended = false;
         return;
-    case kServerOffset + kSetBaudRate:
-    case kServerOffset + kSetDataSize:
-    case kServerOffset + kSetParity:
-    case kServerOffset + kSetStopSize:
-    case kServerOffset + kSetControl:
-        // An answer for a setting that is not waiting for one (a late one, or one the server
-        // sends of its own accord) is credited to none.
+    default:
+        // The answer to a setting. One for a setting that is not waiting for one (a late one,
+        // or one the server sends of its own accord) is credited to none; NOTIFY-LINESTATE,
+        // NOTIFY-MODEMSTATE and anything this client does not know tell it nothing it acts on.
         if (m_current && command == kServerOffset + commandOf(m_current->setting)) {
             finish(at, rest == m_current->value ? Result::Outcome::Taken : Result::Outcome::Other,
                    rest);
         }
-        return;
-    default:
-        // NOTIFY-LINESTATE, NOTIFY-MODEMSTATE and anything this client does not know tell it
-        // nothing it acts on.
         return;
     }
 }

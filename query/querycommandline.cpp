@@ -10,8 +10,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstring>
-#include <functional>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -37,26 +38,85 @@ std::optional<int> count(const QString &text)
     return int(value);
 }
 
-// The formats' names as a choice is offered: «lineas», «json» o «csv».
-QString formatNames()
+// The formats' names, the default first; the one place that reads the formats' table.
+QStringList formatNames()
 {
     QStringList names;
     for (const ReportFormat::Choice &choice : ReportFormat::choices())
-        names += QStringLiteral("«%1»").arg(choice.name);
-    const QString last = names.takeLast();
-    return names.isEmpty() ? last
-                           : names.join(QLatin1String(", ")) + QLatin1String(" o ") + last;
+        names += choice.name;
+    return names;
 }
 
-// An option that takes a whole number.
+// "a, b o c", or with each word quoted: «a», «b» o «c».
+QString listOf(QStringList words, bool quoted = false)
+{
+    if (quoted) {
+        for (QString &word : words)
+            word = QStringLiteral("«%1»").arg(word);
+    }
+    const QString last = words.takeLast();
+    return words.isEmpty() ? last
+                           : words.join(QLatin1String(", ")) + QLatin1String(" o ") + last;
+}
+
+// An option that takes a whole number: its name, its least and greatest value, what it sets,
+// and the refusal of a value out of its range, which names the value as it was typed.
 struct NumberOption
 {
-    const QCommandLineOption &option;
+    const char *name;
     int least;
     int greatest;
-    std::function<void(int)> take;
-    std::function<QString(const QString &value, const QString &greatest)> refusal;
+    void (*take)(QuerySettings &settings, int value);
+    QString (*refusal)(const QString &value, const QString &greatest);
 };
+
+using std::chrono::milliseconds;
+const NumberOption kNumberOptions[] = {
+    {"espera", 1, kGreatestWhole, [](QuerySettings &s, int v) { s.wait = milliseconds(v); },
+     [](const QString &value, const QString &greatest) {
+         return QueryCommandLine::tr("«%1» no es una espera. Escriba los milisegundos que se espera la "
+                                     "respuesta, un número entero de 1 a %2, por ejemplo 2000.")
+             .arg(value, greatest);
+     }},
+    {"duracion", 1, kGreatestWhole, [](QuerySettings &s, int v) { s.longest = milliseconds(v); },
+     [](const QString &value, const QString &greatest) {
+         return QueryCommandLine::tr("«%1» no es una duración. Escriba los milisegundos que puede durar "
+                                     "la respuesta desde su primer byte, un número entero de 1 a %2, por "
+                                     "ejemplo 2000.")
+             .arg(value, greatest);
+     }},
+    {"pausa", 1, kGreatestWhole, [](QuerySettings &s, int v) { s.pause = milliseconds(v); },
+     [](const QString &value, const QString &greatest) {
+         return QueryCommandLine::tr("«%1» no es una pausa. Escriba los milisegundos sin bytes que "
+                                     "terminan la respuesta, un número entero de 1 a %2, por ejemplo 50.")
+             .arg(value, greatest);
+     }},
+    // A reply never holds more than the receive buffer.
+    {"bytes", 1, int(Line::kReceiveCapacity), [](QuerySettings &s, int v) { s.bytes = v; },
+     [](const QString &value, const QString &greatest) {
+         return QueryCommandLine::tr("«%1» no es un número de bytes. Escriba cuántos bytes tiene la "
+                                     "respuesta, un número entero de 1 a %2, por ejemplo 2.")
+             .arg(value, greatest);
+     }},
+    {"veces", 1, kGreatestWhole, [](QuerySettings &s, int v) { s.times = v; },
+     [](const QString &value, const QString &greatest) {
+         return QueryCommandLine::tr("«%1» no es un número de veces. Escriba un número entero de 1 a %2, "
+                                     "por ejemplo 3.")
+             .arg(value, greatest);
+     }},
+    {"intervalo", 0, kGreatestWhole, [](QuerySettings &s, int v) { s.interval = milliseconds(v); },
+     [](const QString &value, const QString &greatest) {
+         return QueryCommandLine::tr("«%1» no es un intervalo. Escriba los milisegundos entre una petición "
+                                     "y la siguiente, un número entero de 0 a %2, por ejemplo 500.")
+             .arg(value, greatest);
+     }},
+};
+
+const NumberOption &numberOption(QLatin1String name)
+{
+    return *std::find_if(std::begin(kNumberOptions), std::end(kNumberOptions),
+                         [name](const NumberOption &option) { return name == option.name; });
+}
 
 // The rfc2217:// name of the server and port that a socket:// line names.
 QString rfc2217Name(const PortId &port)
@@ -152,64 +212,21 @@ bool QueryCommandLine::read(const QStringList &arguments)
         }
         m_settings.line = *choice.settings;
     }
-    // The whole numbers: each one's least and greatest value, what it sets, and the refusal of
-    // a value out of its range, which names the value as it was typed.
-    using std::chrono::milliseconds;
-    const int capacity = int(Line::kReceiveCapacity);
-    const NumberOption numbers[] = {
-        {wait, 1, kGreatestWhole, [this](int v) { m_settings.wait = milliseconds(v); },
-         [](const QString &value, const QString &greatest) {
-             return tr("«%1» no es una espera. Escriba los milisegundos que se espera la "
-                       "respuesta, un número entero de 1 a %2, por ejemplo 2000.")
-                 .arg(value, greatest);
-         }},
-        {longest, 1, kGreatestWhole, [this](int v) { m_settings.longest = milliseconds(v); },
-         [](const QString &value, const QString &greatest) {
-             return tr("«%1» no es una duración. Escriba los milisegundos que puede durar "
-                       "la respuesta desde su primer byte, un número entero de 1 a %2, por "
-                       "ejemplo 2000.")
-                 .arg(value, greatest);
-         }},
-        {pause, 1, kGreatestWhole, [this](int v) { m_settings.pause = milliseconds(v); },
-         [](const QString &value, const QString &greatest) {
-             return tr("«%1» no es una pausa. Escriba los milisegundos sin bytes que "
-                       "terminan la respuesta, un número entero de 1 a %2, por ejemplo 50.")
-                 .arg(value, greatest);
-         }},
-        // A reply never holds more than the receive buffer.
-        {bytes, 1, capacity, [this](int v) { m_settings.bytes = v; },
-         [](const QString &value, const QString &greatest) {
-             return tr("«%1» no es un número de bytes. Escriba cuántos bytes tiene la "
-                       "respuesta, un número entero de 1 a %2, por ejemplo 2.")
-                 .arg(value, greatest);
-         }},
-        {times, 1, kGreatestWhole, [this](int v) { m_settings.times = v; },
-         [](const QString &value, const QString &greatest) {
-             return tr("«%1» no es un número de veces. Escriba un número entero de 1 a %2, "
-                       "por ejemplo 3.")
-                 .arg(value, greatest);
-         }},
-        {interval, 0, kGreatestWhole, [this](int v) { m_settings.interval = milliseconds(v); },
-         [](const QString &value, const QString &greatest) {
-             return tr("«%1» no es un intervalo. Escriba los milisegundos entre una petición "
-                       "y la siguiente, un número entero de 0 a %2, por ejemplo 500.")
-                 .arg(value, greatest);
-         }},
-    };
-    for (const NumberOption &number : numbers) {
-        if (!parser.isSet(number.option))
+    for (const NumberOption &number : kNumberOptions) {
+        const QString name = QLatin1String(number.name);
+        if (!parser.isSet(name))
             continue;
-        const QString value = parser.values(number.option).constLast();
+        const QString value = parser.values(name).constLast();
         const std::optional<int> v = count(value);
         if (!v || *v < number.least || *v > number.greatest)
             return refuse(number.refusal(value.trimmed(), QString::number(number.greatest)));
-        number.take(*v);
+        number.take(m_settings, *v);
     }
     if (parser.isSet(format)) {
         const QString value = parser.values(format).constLast().trimmed();
         const ReportFormat::Choice *chosen = ReportFormat::named(value);
         if (!chosen)
-            return refuse(tr("«%1» no es un formato. Elija %2.").arg(value, formatNames()));
+            return refuse(tr("«%1» no es un formato. Elija %2.").arg(value, listOf(formatNames(), true)));
         m_settings.format = chosen;
     }
     if (parser.isSet(json)) {
@@ -251,6 +268,13 @@ QString QueryCommandLine::helpText() const
     const QString endings = tr(" 130  Una señal SIGINT (Ctrl+C) la interrumpió; 143 SIGTERM, 129 SIGHUP. El\n"
                                "      puerto se cierra y se libera.\n");
 #endif
+    // The values each option takes, and those a run starts with, from the tables the command
+    // line is read by.
+    const auto setting = [start = QuerySettings().line](PortOption option) {
+        return SettingCatalog::queryWord(option, start);
+    };
+    const NumberOption &bytes = numberOption(QLatin1String("bytes"));
+    const QStringList formats = formatNames();
     return tr("Uso: %1 --consultar [opciones]\n"
               "\n"
               "Hace la consulta de Recibir sin ventana y termina: envía al dispositivo la\n"
@@ -265,12 +289,12 @@ QString QueryCommandLine::helpText() const
               "                      socket://servidor:puerto (los bytes tal cual, sin\n"
               "                      --velocidad, --paridad, --datos, --parada ni --flujo).\n"
               "                      Por omisión, el puerto 1.\n"
-              "  --velocidad <n>     La velocidad en bit/s. Por omisión, 9600.\n"
-              "  --paridad <p>       ninguna, par o impar. Por omisión, ninguna.\n"
-              "  --datos <n>         Los bits de datos, de 5 a 8. Por omisión, 8.\n"
-              "  --parada <n>        Los bits de parada, 1 o 2. Por omisión, 1.\n"
-              "  --flujo <f>         El control de flujo: ninguno, rts-cts o xon-xoff. Por\n"
-              "                      omisión, ninguno.\n"
+              "  --velocidad <n>     La velocidad en bit/s. Por omisión, %4.\n"
+              "  --paridad <p>       %5. Por omisión, %6.\n"
+              "  --datos <n>         Los bits de datos, %7. Por omisión, %8.\n"
+              "  --parada <n>        Los bits de parada, %9. Por omisión, %10.\n"
+              "  --flujo <f>         El control de flujo: %11. Por\n"
+              "                      omisión, %12.\n"
               "  --peticion <hex>    La petición, de 1 a %3 bytes en hexadecimal, con o sin\n"
               "                      espacios: «FE 18», «FE18». Por omisión, FE 18.\n"
               "  --espera <ms>       Cuánto se espera el primer byte de la respuesta. Por\n"
@@ -282,21 +306,21 @@ QString QueryCommandLine::helpText() const
               "                      si es más larga que --duracion. Por omisión, la de 10\n"
               "                      caracteres a la velocidad de la línea, y nunca menor\n"
               "                      de 20 ms.\n"
-              "  --bytes <n>         La respuesta está completa con n bytes (de 1 a 65536),\n"
+              "  --bytes <n>         La respuesta está completa con n bytes (de %13 a %14),\n"
               "                      sin esperar ninguna pausa.\n"
               "  --veces <n>         Cuántas consultas se hacen. Por omisión, 1.\n"
               "  --intervalo <ms>    El tiempo de una petición a la siguiente; ninguna sale\n"
               "                      antes de que la anterior tenga su respuesta o termine\n"
               "                      su espera. Por omisión, 0.\n"
-              "  --formato <f>       lineas, json o csv: cómo se escribe cada consulta.\n"
-              "                      Por omisión, lineas.\n"
+              "  --formato <f>       %15: cómo se escribe cada consulta.\n"
+              "                      Por omisión, %16.\n"
               "  --json              Lo mismo que --formato json.\n"
               "  -h, --help          Muestra esta ayuda y termina.\n"
               "\n"
               "La respuesta es el primer trozo que llega después de la petición y lo que le\n"
               "sigue hasta una pausa (--pausa), o sus primeros n bytes con --bytes. Se corta\n"
               "si le llega un byte cuando ya dura --duracion desde el primero, si llena el\n"
-              "búfer de recepción (64 KiB) o si se pierde la línea: la salida de errores lo\n"
+              "búfer de recepción (%17 KiB) o si se pierde la línea: la salida de errores lo\n"
               "dice, y cuenta los bytes que no se muestran.\n"
               "\n"
               "Antes de la petición siguiente, y antes de cerrar el puerto, se espera a que\n"
@@ -347,6 +371,14 @@ QString QueryCommandLine::helpText() const
               "      las consultas.\n")
                .arg(QCoreApplication::applicationName(), example)
                .arg(::Request::kLongest)
+               .arg(setting(PortOption::Speed), SettingCatalog::queryValues(PortOption::Parity),
+                    setting(PortOption::Parity), SettingCatalog::queryValues(PortOption::DataBits),
+                    setting(PortOption::DataBits), SettingCatalog::queryValues(PortOption::StopBits),
+                    setting(PortOption::StopBits), SettingCatalog::queryValues(PortOption::FlowControl),
+                    setting(PortOption::FlowControl))
+               .arg(QString::number(bytes.least), QString::number(bytes.greatest),
+                    listOf(formats), formats.constFirst(),
+                    QString::number(Line::kReceiveCapacity / 1024))
         + endings;
 }
 

@@ -2,8 +2,13 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QtEndian>
 
+#include <algorithm>
 #include <iterator>
+#include <limits>
+#include <span>
+#include <type_traits>
 
 #if defined(Q_OS_LINUX)
 #include <termios.h>
@@ -11,142 +16,316 @@
 
 namespace {
 
+using SettingCatalog::CommStateForm;
+using SettingCatalog::Line;
+using SettingCatalog::Words;
+
 QString tr(const char *text)
 {
     return QCoreApplication::translate("SettingCatalog", text);
 }
 
 #if defined(Q_OS_LINUX)
-constexpr quint32 kDataBitsMask = CSIZE;
-constexpr quint32 kParityMask = PARENB | PARODD | CMSPAR;
-constexpr quint32 kStopBitsMask = CSTOPB;
-constexpr quint32 kCs5 = CS5, kCs6 = CS6, kCs7 = CS7, kCs8 = CS8;
+constexpr quint32 kCs5 = CS5, kCs6 = CS6, kCs7 = CS7, kCs8 = CS8, kCSize = CSIZE;
 constexpr quint32 kParEnb = PARENB, kParOdd = PARODD, kCmsPar = CMSPAR, kCStopB = CSTOPB;
 // Qt sets IXANY beside IXON and IXOFF; whether any byte restarts the output is not compared.
 constexpr quint32 kRtsCts = CRTSCTS, kXonXoff = IXON | IXOFF;
 #else
 // Elsewhere no line is read through termios: its forms are empty.
-constexpr quint32 kDataBitsMask = 0, kParityMask = 0, kStopBitsMask = 0;
-constexpr quint32 kCs5 = 0, kCs6 = 0, kCs7 = 0, kCs8 = 0;
+constexpr quint32 kCs5 = 0, kCs6 = 0, kCs7 = 0, kCs8 = 0, kCSize = 0;
 constexpr quint32 kParEnb = 0, kParOdd = 0, kCmsPar = 0, kCStopB = 0;
 constexpr quint32 kRtsCts = 0, kXonXoff = 0;
 #endif
-constexpr quint8 kRtsHandshake = 2;
 
-// One value of a setting that has a list of them.
-struct Entry
+// Termios flags: the control flags (c_cflag) and the input flags (c_iflag).
+struct Flags
 {
-    PortOption option;
-    int value;
-    // The panel's list entry, also the word typed there; nullptr when the panel offers none.
-    const char *panelWord;
-    // The word the query's option takes besides the panel's; nullptr when it takes none.
-    const char *queryWord;
-    // How a line read back is described that runs this value.
-    const char *readWord;
-    // Its termios control flags, within its setting's mask.
-    quint32 cflag;
-    // Its number in a DCB; for the flow control, the DCB's fields as bits (kDcbRtsCts...).
-    quint8 dcb;
-    // Its termios input flags, within its setting's mask.
+    quint32 cflag = 0;
     quint32 iflag = 0;
 };
 
+// The flow control in a DCB, as bits of a number of its own: fOutxCtsFlow with fRtsControl
+// RTS_CONTROL_HANDSHAKE for RTS/CTS, fOutX with fInX for XON/XOFF.
 constexpr quint8 kDcbRtsCts = 1, kDcbXonXoff = 2;
+constexpr quint8 kRtsHandshake = 2;
+
+// One value of a setting, in every form it takes.
+struct Value
+{
+    // Qt's enum value.
+    int qt = 0;
+    // The panel's list entry, also a word typed there; nullptr when the panel lists none.
+    const char *panel = nullptr;
+    // The word the query's option takes besides the panel's; nullptr when it takes none.
+    const char *query = nullptr;
+    // The number typed for it, with or without its setting's unit; 0 when it is typed as a word.
+    int typed = 0;
+    // How a line read back that runs it is named.
+    const char *read = nullptr;
+    // How a message names it chosen, when not by its setting's pattern.
+    const char *chosen = nullptr;
+    // Its termios flags, within its setting's mask; nothing when termios has no form for it.
+    std::optional<Flags> termios = Flags();
+    // Its number in a DCB (for the flow control, kDcbRtsCts and kDcbXonXoff).
+    quint8 dcb = 0;
+    // Its code in RFC 2217's command for its setting.
+    quint8 rfc2217 = 0;
+};
 
 // Five data bits are typed but not listed: the panel lists what devices use.
-constexpr Entry kEntries[] = {
-    {PortOption::DataBits, QSerialPort::Data5, nullptr, nullptr, nullptr, kCs5, 5},
-    {PortOption::DataBits, QSerialPort::Data6, nullptr, nullptr, nullptr, kCs6, 6},
-    {PortOption::DataBits, QSerialPort::Data7, QT_TRANSLATE_NOOP("SettingCatalog", "7 Datos"), nullptr, nullptr, kCs7, 7},
-    {PortOption::DataBits, QSerialPort::Data8, QT_TRANSLATE_NOOP("SettingCatalog", "8 Datos"), nullptr, nullptr, kCs8, 8},
-    {PortOption::Parity, QSerialPort::NoParity, QT_TRANSLATE_NOOP("SettingCatalog", "Sin Paridad"),
-     QT_TRANSLATE_NOOP("SettingCatalog", "ninguna"), QT_TRANSLATE_NOOP("SettingCatalog", "sin paridad"), 0, 0},
-    {PortOption::Parity, QSerialPort::EvenParity, QT_TRANSLATE_NOOP("SettingCatalog", "Paridad Par"),
-     QT_TRANSLATE_NOOP("SettingCatalog", "par"), QT_TRANSLATE_NOOP("SettingCatalog", "paridad par"), kParEnb, 2},
-    {PortOption::Parity, QSerialPort::OddParity, QT_TRANSLATE_NOOP("SettingCatalog", "Paridad Impar"),
-     QT_TRANSLATE_NOOP("SettingCatalog", "impar"), QT_TRANSLATE_NOOP("SettingCatalog", "paridad impar"),
-     kParEnb | kParOdd, 1},
+constexpr Value kDataBits[] = {
+    {.qt = QSerialPort::Data5, .typed = 5, .read = QT_TRANSLATE_NOOP("SettingCatalog", "5 bits de datos"),
+     .termios = Flags{.cflag = kCs5}, .dcb = 5, .rfc2217 = 5},
+    {.qt = QSerialPort::Data6, .typed = 6, .read = QT_TRANSLATE_NOOP("SettingCatalog", "6 bits de datos"),
+     .termios = Flags{.cflag = kCs6}, .dcb = 6, .rfc2217 = 6},
+    {.qt = QSerialPort::Data7, .panel = QT_TRANSLATE_NOOP("SettingCatalog", "7 Datos"), .typed = 7,
+     .read = QT_TRANSLATE_NOOP("SettingCatalog", "7 bits de datos"), .termios = Flags{.cflag = kCs7},
+     .dcb = 7, .rfc2217 = 7},
+    {.qt = QSerialPort::Data8, .panel = QT_TRANSLATE_NOOP("SettingCatalog", "8 Datos"), .typed = 8,
+     .read = QT_TRANSLATE_NOOP("SettingCatalog", "8 bits de datos"), .termios = Flags{.cflag = kCs8},
+     .dcb = 8, .rfc2217 = 8},
+};
+
+constexpr Value kParities[] = {
+    {.qt = QSerialPort::NoParity, .panel = QT_TRANSLATE_NOOP("SettingCatalog", "Sin Paridad"),
+     .query = QT_TRANSLATE_NOOP("SettingCatalog", "ninguna"),
+     .read = QT_TRANSLATE_NOOP("SettingCatalog", "sin paridad"),
+     // A line without it is no parity of its own.
+     .chosen = QT_TRANSLATE_NOOP("SettingCatalog", "trabajar sin paridad"), .dcb = 0, .rfc2217 = 1},
+    {.qt = QSerialPort::EvenParity, .panel = QT_TRANSLATE_NOOP("SettingCatalog", "Paridad Par"),
+     .query = QT_TRANSLATE_NOOP("SettingCatalog", "par"),
+     .read = QT_TRANSLATE_NOOP("SettingCatalog", "paridad par"), .termios = Flags{.cflag = kParEnb},
+     .dcb = 2, .rfc2217 = 3},
+    {.qt = QSerialPort::OddParity, .panel = QT_TRANSLATE_NOOP("SettingCatalog", "Paridad Impar"),
+     .query = QT_TRANSLATE_NOOP("SettingCatalog", "impar"),
+     .read = QT_TRANSLATE_NOOP("SettingCatalog", "paridad impar"),
+     .termios = Flags{.cflag = kParEnb | kParOdd}, .dcb = 1, .rfc2217 = 2},
     // Mark and space parity are never asked for, but a line may run them.
-    {PortOption::Parity, QSerialPort::SpaceParity, nullptr, nullptr,
-     QT_TRANSLATE_NOOP("SettingCatalog", "paridad espacio"), kParEnb | kCmsPar, 4},
-    {PortOption::Parity, QSerialPort::MarkParity, nullptr, nullptr,
-     QT_TRANSLATE_NOOP("SettingCatalog", "paridad marca"), kParEnb | kCmsPar | kParOdd, 3},
-    {PortOption::StopBits, QSerialPort::OneStop, QT_TRANSLATE_NOOP("SettingCatalog", "1 Bit"), nullptr,
-     QT_TRANSLATE_NOOP("SettingCatalog", "1 bit de parada"), 0, 0},
+    {.qt = QSerialPort::SpaceParity, .read = QT_TRANSLATE_NOOP("SettingCatalog", "paridad espacio"),
+     .termios = Flags{.cflag = kParEnb | kCmsPar}, .dcb = 4, .rfc2217 = 5},
+    {.qt = QSerialPort::MarkParity, .read = QT_TRANSLATE_NOOP("SettingCatalog", "paridad marca"),
+     .termios = Flags{.cflag = kParEnb | kCmsPar | kParOdd}, .dcb = 3, .rfc2217 = 4},
+};
+
+constexpr Value kStopBits[] = {
+    {.qt = QSerialPort::OneStop, .panel = QT_TRANSLATE_NOOP("SettingCatalog", "1 Bit"), .typed = 1,
+     .read = QT_TRANSLATE_NOOP("SettingCatalog", "1 bit de parada"), .dcb = 0, .rfc2217 = 1},
     // One and a half stop bits are Windows' only; termios has no form for them.
-    {PortOption::StopBits, QSerialPort::OneAndHalfStop, nullptr, nullptr,
-     QT_TRANSLATE_NOOP("SettingCatalog", "1,5 bits de parada"), quint32(-1), 1},
-    {PortOption::StopBits, QSerialPort::TwoStop, QT_TRANSLATE_NOOP("SettingCatalog", "2 Bit"), nullptr,
-     QT_TRANSLATE_NOOP("SettingCatalog", "2 bits de parada"), kCStopB, 2},
-    {PortOption::FlowControl, QSerialPort::NoFlowControl, nullptr,
-     QT_TRANSLATE_NOOP("SettingCatalog", "ninguno"),
-     QT_TRANSLATE_NOOP("SettingCatalog", "sin control de flujo"), 0, 0, 0},
-    {PortOption::FlowControl, QSerialPort::HardwareControl, nullptr,
-     QT_TRANSLATE_NOOP("SettingCatalog", "rts-cts"),
-     QT_TRANSLATE_NOOP("SettingCatalog", "control de flujo RTS/CTS"), kRtsCts, kDcbRtsCts, 0},
-    {PortOption::FlowControl, QSerialPort::SoftwareControl, nullptr,
-     QT_TRANSLATE_NOOP("SettingCatalog", "xon-xoff"),
-     QT_TRANSLATE_NOOP("SettingCatalog", "control de flujo XON/XOFF"), 0, kDcbXonXoff, kXonXoff},
+    {.qt = QSerialPort::OneAndHalfStop, .read = QT_TRANSLATE_NOOP("SettingCatalog", "1,5 bits de parada"),
+     .termios = std::nullopt, .dcb = 1, .rfc2217 = 3},
+    {.qt = QSerialPort::TwoStop, .panel = QT_TRANSLATE_NOOP("SettingCatalog", "2 Bit"), .typed = 2,
+     .read = QT_TRANSLATE_NOOP("SettingCatalog", "2 bits de parada"), .termios = Flags{.cflag = kCStopB},
+     .dcb = 2, .rfc2217 = 2},
+};
+
+constexpr Value kFlowControls[] = {
+    {.qt = QSerialPort::NoFlowControl, .query = QT_TRANSLATE_NOOP("SettingCatalog", "ninguno"),
+     .read = QT_TRANSLATE_NOOP("SettingCatalog", "sin control de flujo"), .dcb = 0, .rfc2217 = 1},
+    {.qt = QSerialPort::HardwareControl, .query = QT_TRANSLATE_NOOP("SettingCatalog", "rts-cts"),
+     .read = QT_TRANSLATE_NOOP("SettingCatalog", "control de flujo RTS/CTS"),
+     .termios = Flags{.cflag = kRtsCts}, .dcb = kDcbRtsCts, .rfc2217 = 3},
+    {.qt = QSerialPort::SoftwareControl, .query = QT_TRANSLATE_NOOP("SettingCatalog", "xon-xoff"),
+     .read = QT_TRANSLATE_NOOP("SettingCatalog", "control de flujo XON/XOFF"),
+     .termios = Flags{.iflag = kXonXoff}, .dcb = kDcbXonXoff, .rfc2217 = 2},
 };
 
 // The speeds the panel lists; any other whole number is typed.
 constexpr qint32 kListedSpeeds[] = {110, 150, 300, 600, 1200, 2400, 4800, 9600};
 
-int valueOf(PortOption option, const LineSettings &line)
+// Where a line holds a setting, as a whole number: the speed itself, or Qt's enum value.
+template<auto Member>
+int valueIn(const LineSettings &line)
 {
-    switch (option) {
-    case PortOption::Speed:
-        return line.baudRate;
-    case PortOption::DataBits:
-        return line.dataBits;
-    case PortOption::Parity:
-        return line.parity;
-    case PortOption::StopBits:
-        return line.stopBits;
-    case PortOption::FlowControl:
-        return line.flowControl;
-    case PortOption::Port:
-        break;
-    }
-    return 0;
+    return int(line.*Member);
 }
 
-void setValue(PortOption option, int value, LineSettings &line)
+template<auto Member>
+void putIn(LineSettings &line, int value)
 {
-    switch (option) {
-    case PortOption::Speed:
-        line.baudRate = value;
-        break;
-    case PortOption::DataBits:
-        line.dataBits = QSerialPort::DataBits(value);
-        break;
-    case PortOption::Parity:
-        line.parity = QSerialPort::Parity(value);
-        break;
-    case PortOption::StopBits:
-        line.stopBits = QSerialPort::StopBits(value);
-        break;
-    case PortOption::FlowControl:
-        line.flowControl = QSerialPort::FlowControl(value);
-        break;
-    case PortOption::Port:
-        break;
+    line.*Member = std::remove_cvref_t<decltype(line.*Member)>(value);
+}
+
+// Where a line read back holds it, also as a value it does not know.
+template<auto Member>
+std::optional<int> readIn(const Line &line)
+{
+    const auto &field = line.*Member;
+    if constexpr (std::is_integral_v<std::remove_cvref_t<decltype(field)>>) {
+        return int(field);
+    } else {
+        if (!field)
+            return std::nullopt;
+        return int(*field);
     }
 }
 
-const Entry *entryWhere(PortOption option, auto matches)
+template<auto Member>
+void readInto(Line &line, std::optional<int> value)
 {
-    for (const Entry &entry : kEntries) {
-        if (entry.option == option && matches(entry))
-            return &entry;
-    }
-    return nullptr;
+    auto &field = line.*Member;
+    using Field = std::remove_cvref_t<decltype(field)>;
+    if constexpr (std::is_integral_v<Field>)
+        field = Field(value.value_or(0));
+    else if (value)
+        field = typename Field::value_type(*value);
+    else
+        field = std::nullopt;
 }
 
-const Entry *entryOf(PortOption option, int value)
+// A setting's number in a DCB field of its own.
+template<auto Field>
+void toDcb(CommStateForm &state, quint8 number)
 {
-    return entryWhere(option, [value](const Entry &entry) { return entry.value == value; });
+    state.*Field = number;
+}
+
+template<auto Field>
+std::optional<quint8> fromDcb(const CommStateForm &state)
+{
+    return state.*Field;
+}
+
+void flowToDcb(CommStateForm &state, quint8 bits)
+{
+    state.outxCtsFlow = bits & kDcbRtsCts;
+    state.rtsControl = bits & kDcbRtsCts ? kRtsHandshake : quint8(0);
+    state.outX = bits & kDcbXonXoff;
+    state.inX = bits & kDcbXonXoff;
+}
+
+std::optional<quint8> flowFromDcb(const CommStateForm &state)
+{
+    // RTS/CTS takes CTS for the output and RTS for the input, XON/XOFF both ways; half of one
+    // is no flow control the line was given. RTS held on or off by hand is none.
+    const bool rtsCts = state.outxCtsFlow && state.rtsControl == kRtsHandshake;
+    const bool rtsCtsPart = state.outxCtsFlow || state.rtsControl == kRtsHandshake;
+    const bool xonXoff = state.outX && state.inX;
+    const bool xonXoffPart = state.outX || state.inX;
+    if ((rtsCtsPart && !rtsCts) || (xonXoffPart && !xonXoff))
+        return std::nullopt;
+    return quint8((rtsCts ? kDcbRtsCts : 0) | (xonXoff ? kDcbXonXoff : 0));
+}
+
+// Where a line holds a setting, and a line read back.
+struct Fields
+{
+    int (*valueIn)(const LineSettings &) = nullptr;
+    void (*putIn)(LineSettings &, int) = nullptr;
+    std::optional<int> (*readIn)(const Line &) = nullptr;
+    void (*readInto)(Line &, std::optional<int>) = nullptr;
+};
+
+template<auto Asked, auto Read>
+constexpr Fields kFieldsOf{valueIn<Asked>, putIn<Asked>, readIn<Read>, readInto<Read>};
+
+// Where a DCB holds a setting's number.
+struct DcbField
+{
+    void (*write)(CommStateForm &, quint8) = nullptr;
+    std::optional<quint8> (*read)(const CommStateForm &) = nullptr;
+};
+
+template<auto Field>
+constexpr DcbField kDcbFieldOf{toDcb<Field>, fromDcb<Field>};
+
+// One kind of setting, with all that is known of it.
+struct Kind
+{
+    PortOption option = PortOption::Speed;
+    // Its values; none for a setting that takes any whole number (the speed).
+    std::span<const Value> values = {};
+    // The numbers the panel lists for a setting without values.
+    std::span<const qint32> listed = {};
+    // The word that may follow a number typed for it ("8 datos"), empty when none may; nullptr
+    // when its values are typed as words.
+    const char *unit = nullptr;
+    // How a line read back names a value that is none of its values; for a setting without
+    // values, the number's pattern.
+    const char *unknown = nullptr;
+    // How a message names the value chosen, from the words a line read back names it by;
+    // nullptr when by those words alone.
+    const char *chosen = nullptr;
+    // Why a text names none of its values: %1 the text; for a setting with values, %2 the ones
+    // to choose from; for one typed as a number, %3 an example (the value the line starts with).
+    const char *problem = nullptr;
+    // The termios flags that hold it, and the flag without which the others mean nothing
+    // (PARENB for PARODD and CMSPAR).
+    Flags termiosMask = {};
+    quint32 termiosEnable = 0;
+    // RFC 2217's command that sets it (SET-BAUDRATE ... SET-CONTROL).
+    quint8 rfc2217Command = 0;
+    Fields fields = {};
+    // Its field in a DCB; none for the speed, whose field is its number.
+    DcbField dcbField = {};
+};
+
+// In the order a line is told, read back and named.
+constexpr Kind kKinds[] = {
+    {.option = PortOption::Speed,
+     .listed = kListedSpeeds,
+     .unit = "",
+     .unknown = QT_TRANSLATE_NOOP("SettingCatalog", "%1 bit/s"),
+     .chosen = QT_TRANSLATE_NOOP("SettingCatalog", "la velocidad de %1"),
+     .problem = QT_TRANSLATE_NOOP("SettingCatalog", "«%1» no es una velocidad. Escriba un número "
+                                                    "entero de bits por segundo, por ejemplo 9600 o 115200."),
+     .rfc2217Command = 1,
+     .fields = kFieldsOf<&LineSettings::baudRate, &Line::baudRate>},
+    {.option = PortOption::DataBits,
+     .values = kDataBits,
+     .unit = "datos",
+     .unknown = QT_TRANSLATE_NOOP("SettingCatalog", "un número de bits de datos desconocido"),
+     .problem = QT_TRANSLATE_NOOP("SettingCatalog", "«%1» no es un número de bits de datos. Escriba "
+                                                    "%2, por ejemplo «%3»."),
+     .termiosMask = {.cflag = kCSize},
+     .rfc2217Command = 2,
+     .fields = kFieldsOf<&LineSettings::dataBits, &Line::dataBits>,
+     .dcbField = kDcbFieldOf<&CommStateForm::byteSize>},
+    {.option = PortOption::Parity,
+     .values = kParities,
+     .unknown = QT_TRANSLATE_NOOP("SettingCatalog", "una paridad desconocida"),
+     .chosen = QT_TRANSLATE_NOOP("SettingCatalog", "la %1"),
+     .problem = QT_TRANSLATE_NOOP("SettingCatalog", "«%1» no es una paridad. Elija %2."),
+     .termiosMask = {.cflag = kParEnb | kParOdd | kCmsPar},
+     .termiosEnable = kParEnb,
+     .rfc2217Command = 3,
+     .fields = kFieldsOf<&LineSettings::parity, &Line::parity>,
+     .dcbField = kDcbFieldOf<&CommStateForm::parity>},
+    {.option = PortOption::StopBits,
+     .values = kStopBits,
+     .unit = "bit",
+     .unknown = QT_TRANSLATE_NOOP("SettingCatalog", "un número de bits de parada desconocido"),
+     .problem = QT_TRANSLATE_NOOP("SettingCatalog", "«%1» no es un número de bits de parada. Escriba "
+                                                    "%2, por ejemplo «%3»."),
+     .termiosMask = {.cflag = kCStopB},
+     .rfc2217Command = 4,
+     .fields = kFieldsOf<&LineSettings::stopBits, &Line::stopBits>,
+     .dcbField = kDcbFieldOf<&CommStateForm::stopBits>},
+    {.option = PortOption::FlowControl,
+     .values = kFlowControls,
+     .unknown = QT_TRANSLATE_NOOP("SettingCatalog", "un control de flujo desconocido"),
+     .problem = QT_TRANSLATE_NOOP("SettingCatalog", "«%1» no es un control de flujo. Elija %2."),
+     .termiosMask = {.cflag = kRtsCts, .iflag = kXonXoff},
+     .rfc2217Command = 5,
+     .fields = kFieldsOf<&LineSettings::flowControl, &Line::flowControl>,
+     .dcbField = {flowToDcb, flowFromDcb}},
+};
+
+const Kind *kindOf(PortOption option)
+{
+    const auto found = std::find_if(std::begin(kKinds), std::end(kKinds),
+                                    [option](const Kind &kind) { return kind.option == option; });
+    return found == std::end(kKinds) ? nullptr : found;
+}
+
+const Value *valueWhere(const Kind &kind, auto matches)
+{
+    const auto found = std::find_if(kind.values.begin(), kind.values.end(), matches);
+    return found == kind.values.end() ? nullptr : &*found;
+}
+
+const Value *valueOf(const Kind &kind, std::optional<int> qt)
+{
+    return valueWhere(kind, [qt](const Value &value) { return value.qt == qt; });
 }
 
 // Blanks and case never matter in what the user types: "  8 datos" is "8 Datos".
@@ -155,7 +334,7 @@ QString normalised(const QString &text)
     return text.simplified().toLower();
 }
 
-// A whole number, optionally followed by one of the given unit words.
+// A whole number, optionally followed by the unit word.
 std::optional<int> numberWithUnit(const QString &text, const QString &unit)
 {
     static const QRegularExpression pattern(QStringLiteral("^(\\d{1,9})(?:\\s*(\\S+))?$"));
@@ -167,125 +346,111 @@ std::optional<int> numberWithUnit(const QString &text, const QString &unit)
     return match.captured(1).toInt();
 }
 
+// A setting that the panel does not offer is typed in the query's words wherever it is typed.
+Words wordsFor(const Kind &kind, Words words)
+{
+    const bool offered = std::any_of(kind.values.begin(), kind.values.end(),
+                                     [](const Value &value) { return value.panel; });
+    return offered ? words : Words::Query;
+}
+
+// The value (Qt's) that a text names for a setting.
+std::optional<int> parsed(const Kind &kind, const QString &text, Words words)
+{
+    if (kind.unit) {
+        const std::optional<int> number = numberWithUnit(text, QLatin1String(kind.unit));
+        if (!number)
+            return std::nullopt;
+        if (kind.values.empty())
+            return *number > 0 ? number : std::nullopt;
+        const Value *value = valueWhere(kind, [&](const Value &v) { return v.typed && v.typed == *number; });
+        return value ? std::optional(value->qt) : std::nullopt;
+    }
+    const QString typed = normalised(text);
+    const bool queryWords = wordsFor(kind, words) == Words::Query;
+    const Value *value = valueWhere(kind, [&](const Value &v) {
+        return (v.panel && typed == tr(v.panel).toLower())
+            || (queryWords && v.query && typed == tr(v.query).toLower());
+    });
+    return value ? std::optional(value->qt) : std::nullopt;
+}
+
+// "a, b o c"
+QString listOf(QStringList words)
+{
+    if (words.isEmpty())
+        return {};
+    const QString last = words.takeLast();
+    return words.isEmpty() ? last : tr("%1 o %2").arg(words.join(QStringLiteral(", ")), last);
+}
+
 // «a», «b» o «c»
 QString choicesOf(QStringList words)
 {
     for (QString &word : words)
         word = tr("«%1»").arg(word);
-    const QString last = words.takeLast();
-    return words.isEmpty() ? last : tr("%1 o %2").arg(words.join(QStringLiteral(", ")), last);
+    return listOf(words);
 }
 
-QString problemOf(PortOption option, const QString &value, SettingCatalog::Words words)
+// The numbers typed for a setting: "de 5 a 8" when more than two follow one another, else
+// each ("1 o 2").
+QString numbersOf(const Kind &kind)
 {
-    switch (option) {
-    case PortOption::Speed:
-        return tr("«%1» no es una velocidad. Escriba un número entero de bits por segundo, "
-                  "por ejemplo 9600 o 115200.")
-            .arg(value);
-    case PortOption::Parity:
-        return tr("«%1» no es una paridad. Elija %2.")
-            .arg(value, words == SettingCatalog::Words::Query
-                            ? SettingCatalog::queryChoices(option)
-                            : choicesOf(SettingCatalog::panelEntries(option)));
-    case PortOption::DataBits:
-        return tr("«%1» no es un número de bits de datos. Escriba de 5 a 8, por ejemplo "
-                  "«8 Datos».")
-            .arg(value);
-    case PortOption::StopBits:
-        return tr("«%1» no es un número de bits de parada. Escriba 1 o 2, por ejemplo «1 Bit».")
-            .arg(value);
-    case PortOption::FlowControl:
-        return tr("«%1» no es un control de flujo. Elija %2.")
-            .arg(value, SettingCatalog::queryChoices(option));
-    case PortOption::Port:
-        break;
+    QList<int> numbers;
+    for (const Value &value : kind.values) {
+        if (value.typed)
+            numbers.append(value.typed);
     }
-    return {};
+    const bool run = numbers.size() > 2
+        && std::adjacent_find(numbers.begin(), numbers.end(), [](int a, int b) { return b != a + 1; })
+            == numbers.end();
+    if (run)
+        return tr("de %1 a %2").arg(numbers.first()).arg(numbers.last());
+    QStringList words;
+    for (const int number : numbers)
+        words.append(QString::number(number));
+    return listOf(words);
+}
+
+// The words a setting's values are typed as, in these words' list.
+QStringList wordsOf(const Kind &kind, Words words)
+{
+    QStringList list;
+    for (const Value &value : kind.values) {
+        if (const char *word = words == Words::Query ? value.query : value.panel)
+            list.append(tr(word));
+    }
+    return list;
+}
+
+QString problemOf(const Kind &kind, const QString &text, Words words)
+{
+    if (kind.values.empty())
+        return tr(kind.problem).arg(text);
+    if (kind.unit) {
+        const Value *start = valueOf(kind, kind.fields.valueIn(LineSettings()));
+        return tr(kind.problem).arg(text, numbersOf(kind), start && start->panel ? tr(start->panel) : QString());
+    }
+    return tr(kind.problem).arg(text, choicesOf(wordsOf(kind, wordsFor(kind, words))));
 }
 
 // How a line read back names a value it runs, or the setting's unknown value.
-QString readWord(PortOption option, std::optional<int> value)
+QString readWord(const Kind &kind, std::optional<int> qt)
 {
-    switch (option) {
-    case PortOption::Speed:
-        return tr("%1 bit/s").arg(value.value_or(0));
-    case PortOption::DataBits:
-        if (value && entryOf(option, *value))
-            return tr("%1 bits de datos").arg(*value);
-        return tr("un número de bits de datos desconocido");
-    case PortOption::Parity:
-        if (const Entry *entry = value ? entryOf(option, *value) : nullptr)
-            return tr(entry->readWord);
-        return tr("una paridad desconocida");
-    case PortOption::StopBits:
-        if (const Entry *entry = value ? entryOf(option, *value) : nullptr)
-            return tr(entry->readWord);
-        return tr("un número de bits de parada desconocido");
-    case PortOption::FlowControl:
-        if (const Entry *entry = value ? entryOf(option, *value) : nullptr)
-            return tr(entry->readWord);
-        return tr("un control de flujo desconocido");
-    case PortOption::Port:
-        break;
-    }
-    return {};
+    if (kind.values.empty())
+        return tr(kind.unknown).arg(qt.value_or(0));
+    if (const Value *value = qt ? valueOf(kind, qt) : nullptr)
+        return tr(value->read);
+    return tr(kind.unknown);
 }
 
-template<typename Enum>
-std::optional<Enum> enumOf(const Entry *entry)
+QString chosenWord(const Kind &kind, const LineSettings &line)
 {
-    if (!entry)
-        return std::nullopt;
-    return Enum(entry->value);
-}
-
-std::optional<int> optionalInt(auto value)
-{
-    if (!value)
-        return std::nullopt;
-    return int(*value);
-}
-
-std::optional<int> readValue(PortOption option, const SettingCatalog::Line &line)
-{
-    switch (option) {
-    case PortOption::Speed:
-        return line.baudRate;
-    case PortOption::DataBits:
-        return optionalInt(line.dataBits);
-    case PortOption::Parity:
-        return optionalInt(line.parity);
-    case PortOption::StopBits:
-        return optionalInt(line.stopBits);
-    case PortOption::FlowControl:
-        return optionalInt(line.flowControl);
-    case PortOption::Port:
-        break;
-    }
-    return std::nullopt;
-}
-
-constexpr PortOption kSettings[] = {PortOption::Speed, PortOption::DataBits, PortOption::Parity,
-                                    PortOption::StopBits, PortOption::FlowControl};
-
-// The termios flags that hold a setting.
-SettingCatalog::TermiosForm maskOf(PortOption option)
-{
-    switch (option) {
-    case PortOption::DataBits:
-        return {kDataBitsMask, 0, 0, 0};
-    case PortOption::Parity:
-        return {kParityMask, 0, 0, 0};
-    case PortOption::StopBits:
-        return {kStopBitsMask, 0, 0, 0};
-    case PortOption::FlowControl:
-        return {kRtsCts, 0, kXonXoff, 0};
-    case PortOption::Speed:
-    case PortOption::Port:
-        break;
-    }
-    return {};
+    const int qt = kind.fields.valueIn(line);
+    if (const Value *value = valueOf(kind, qt); value && value->chosen)
+        return tr(value->chosen);
+    const QString word = readWord(kind, qt);
+    return kind.chosen ? tr(kind.chosen).arg(word) : word;
 }
 
 } // namespace
@@ -294,100 +459,88 @@ namespace SettingCatalog {
 
 QStringList panelEntries(PortOption option)
 {
+    const Kind *kind = kindOf(option);
+    if (!kind)
+        return {};
     QStringList entries;
-    if (option == PortOption::Speed) {
-        for (const qint32 speed : kListedSpeeds)
-            entries.append(QString::number(speed));
-        return entries;
-    }
-    for (const Entry &entry : kEntries) {
-        if (entry.option == option && entry.panelWord)
-            entries.append(tr(entry.panelWord));
-    }
-    return entries;
+    for (const qint32 number : kind->listed)
+        entries.append(QString::number(number));
+    return entries + wordsOf(*kind, Words::Panel);
 }
 
 QString queryChoices(PortOption option)
 {
-    QStringList words;
-    for (const Entry &entry : kEntries) {
-        if (entry.option == option && entry.queryWord)
-            words.append(tr(entry.queryWord));
-    }
-    return words.isEmpty() ? QString() : choicesOf(words);
+    const Kind *kind = kindOf(option);
+    return kind ? choicesOf(wordsOf(*kind, Words::Query)) : QString();
+}
+
+QString queryValues(PortOption option)
+{
+    const Kind *kind = kindOf(option);
+    if (!kind)
+        return {};
+    return kind->unit ? numbersOf(*kind) : listOf(wordsOf(*kind, Words::Query));
+}
+
+QString queryWord(PortOption option, const LineSettings &line)
+{
+    const Kind *kind = kindOf(option);
+    if (!kind)
+        return {};
+    const int qt = kind->fields.valueIn(line);
+    const Value *value = valueOf(*kind, qt);
+    if (!value)
+        return QString::number(qt);
+    if (value->query)
+        return tr(value->query);
+    return QString::number(value->typed);
 }
 
 std::optional<qint32> baudRate(const QString &text)
 {
-    const std::optional<int> value = numberWithUnit(text, QString());
-    if (!value || *value <= 0)
-        return std::nullopt;
-    return *value;
+    return parsed(*kindOf(PortOption::Speed), text, Words::Panel);
 }
 
 std::optional<QSerialPort::DataBits> dataBits(const QString &text)
 {
-    const std::optional<int> value = numberWithUnit(text, QStringLiteral("datos"));
-    if (!value)
-        return std::nullopt;
-    return enumOf<QSerialPort::DataBits>(entryOf(PortOption::DataBits, *value));
+    if (const std::optional<int> value = parsed(*kindOf(PortOption::DataBits), text, Words::Panel))
+        return QSerialPort::DataBits(*value);
+    return std::nullopt;
 }
 
 std::optional<QSerialPort::Parity> parity(const QString &text, Words words)
 {
-    const QString typed = normalised(text);
-    return enumOf<QSerialPort::Parity>(entryWhere(PortOption::Parity, [&](const Entry &entry) {
-        return (entry.panelWord && typed == tr(entry.panelWord).toLower())
-            || (words == Words::Query && entry.queryWord && typed == tr(entry.queryWord));
-    }));
+    if (const std::optional<int> value = parsed(*kindOf(PortOption::Parity), text, words))
+        return QSerialPort::Parity(*value);
+    return std::nullopt;
 }
 
 std::optional<QSerialPort::StopBits> stopBits(const QString &text)
 {
-    const std::optional<int> value = numberWithUnit(text, QStringLiteral("bit"));
-    if (value == 1)
-        return QSerialPort::OneStop;
-    if (value == 2)
-        return QSerialPort::TwoStop;
+    if (const std::optional<int> value = parsed(*kindOf(PortOption::StopBits), text, Words::Panel))
+        return QSerialPort::StopBits(*value);
     return std::nullopt;
 }
 
 std::optional<QSerialPort::FlowControl> flowControl(const QString &text)
 {
-    const QString typed = normalised(text);
-    return enumOf<QSerialPort::FlowControl>(entryWhere(PortOption::FlowControl, [&](const Entry &entry) {
-        return typed == tr(entry.queryWord);
-    }));
+    if (const std::optional<int> value = parsed(*kindOf(PortOption::FlowControl), text, Words::Query))
+        return QSerialPort::FlowControl(*value);
+    return std::nullopt;
 }
 
 Choice choose(PortOption option, const QString &text, const LineSettings &onto, Words words)
 {
+    const Kind *kind = kindOf(option);
+    if (!kind)
+        return {};
     const QString value = text.trimmed();
-    std::optional<int> parsed;
-    switch (option) {
-    case PortOption::Speed:
-        parsed = baudRate(value);
-        break;
-    case PortOption::DataBits:
-        parsed = optionalInt(dataBits(value));
-        break;
-    case PortOption::Parity:
-        parsed = optionalInt(parity(value, words));
-        break;
-    case PortOption::StopBits:
-        parsed = optionalInt(stopBits(value));
-        break;
-    case PortOption::FlowControl:
-        parsed = optionalInt(flowControl(value));
-        break;
-    case PortOption::Port:
-        break;
-    }
-    if (!parsed)
-        return {std::nullopt, {}, problemOf(option, value, words)};
+    const std::optional<int> qt = parsed(*kind, value, words);
+    if (!qt)
+        return {std::nullopt, {}, problemOf(*kind, value, words)};
     LineSettings line = onto;
-    setValue(option, *parsed, line);
-    return {line, chosen(option, line), {}};
+    kind->fields.putIn(line, *qt);
+    return {line, chosenWord(*kind, line), {}};
 }
 
 LineSettings withStart(PortOption option, LineSettings onto)
@@ -397,33 +550,23 @@ LineSettings withStart(PortOption option, LineSettings onto)
 
 LineSettings withSetting(PortOption option, const LineSettings &from, LineSettings onto)
 {
-    setValue(option, valueOf(option, from), onto);
+    if (const Kind *kind = kindOf(option))
+        kind->fields.putIn(onto, kind->fields.valueIn(from));
     return onto;
 }
 
 QString chosen(PortOption option, const LineSettings &line)
 {
-    switch (option) {
-    case PortOption::Speed:
-        return tr("la velocidad de %1 bit/s").arg(line.baudRate);
-    case PortOption::Parity:
-        // "la paridad par", but a line without it is no parity of its own.
-        if (line.parity == QSerialPort::NoParity)
-            return tr("trabajar sin paridad");
-        return tr("la %1").arg(readWord(option, valueOf(option, line)));
-    case PortOption::DataBits:
-    case PortOption::StopBits:
-    case PortOption::FlowControl:
-        return readWord(option, valueOf(option, line));
-    case PortOption::Port:
-        break;
-    }
-    return {};
+    const Kind *kind = kindOf(option);
+    return kind ? chosenWord(*kind, line) : QString();
 }
 
 QString sentence(const LineSettings &line)
 {
-    const auto word = [&line](PortOption option) { return readWord(option, valueOf(option, line)); };
+    const auto word = [&line](PortOption option) {
+        const Kind &kind = *kindOf(option);
+        return readWord(kind, kind.fields.valueIn(line));
+    };
     const QString speed = QString::number(line.baudRate);
     const QString dataBits = word(PortOption::DataBits);
     const QString parity = word(PortOption::Parity);
@@ -437,102 +580,124 @@ QString sentence(const LineSettings &line)
 TermiosForm termiosForm(const LineSettings &line)
 {
     TermiosForm form;
-    for (const PortOption option : kSettings) {
-        const Entry *entry = entryOf(option, valueOf(option, line));
-        if (!entry || entry->cflag == quint32(-1))
+    for (const Kind &kind : kKinds) {
+        const Value *value = valueOf(kind, kind.fields.valueIn(line));
+        if (!value || !value->termios)
             continue;
-        const TermiosForm mask = maskOf(option);
-        form.cflagMask |= mask.cflagMask;
-        form.iflagMask |= mask.iflagMask;
-        form.cflag |= entry->cflag & mask.cflagMask;
-        form.iflag |= entry->iflag & mask.iflagMask;
+        form.cflagMask |= kind.termiosMask.cflag;
+        form.iflagMask |= kind.termiosMask.iflag;
+        form.cflag |= value->termios->cflag & kind.termiosMask.cflag;
+        form.iflag |= value->termios->iflag & kind.termiosMask.iflag;
     }
     return form;
 }
 
 Line fromTermios(qint32 speed, quint32 cflag, quint32 iflag)
 {
-    const auto readAs = [cflag, iflag](PortOption option) {
-        const TermiosForm mask = maskOf(option);
-        const Entry *entry = entryWhere(option, [&](const Entry &e) {
-            return e.cflag != quint32(-1) && (cflag & mask.cflagMask) == e.cflag
-                && (iflag & mask.iflagMask) == e.iflag;
-        });
-        return entry ? std::optional<int>(entry->value) : std::nullopt;
-    };
     Line line;
     line.baudRate = speed;
 #if defined(Q_OS_LINUX)
-    line.dataBits = QSerialPort::DataBits(*readAs(PortOption::DataBits));
-    // PARODD and CMSPAR mean nothing without PARENB.
-    line.parity = (cflag & kParEnb) ? QSerialPort::Parity(*readAs(PortOption::Parity))
-                                    : QSerialPort::NoParity;
-    line.stopBits = QSerialPort::StopBits(*readAs(PortOption::StopBits));
-    // Both ways at once, or XON without XOFF, is no flow control the line was given.
-    if (const std::optional<int> flow = readAs(PortOption::FlowControl))
-        line.flowControl = QSerialPort::FlowControl(*flow);
-    else
-        line.flowControl = std::nullopt;
+    for (const Kind &kind : kKinds) {
+        if (kind.values.empty())
+            continue;
+        const bool enabled = !kind.termiosEnable || (cflag & kind.termiosEnable);
+        const Flags held{enabled ? cflag & kind.termiosMask.cflag : 0,
+                         enabled ? iflag & kind.termiosMask.iflag : 0};
+        // Both flow controls at once, or XON without XOFF, is no value the line was given.
+        const Value *value = valueWhere(kind, [&held](const Value &v) {
+            return v.termios && v.termios->cflag == held.cflag && v.termios->iflag == held.iflag;
+        });
+        kind.fields.readInto(line, value ? std::optional(value->qt) : std::nullopt);
+    }
 #else
-    Q_UNUSED(readAs);
+    Q_UNUSED(cflag);
+    Q_UNUSED(iflag);
 #endif
     return line;
 }
 
 CommStateForm commStateForm(const LineSettings &line)
 {
-    const auto dcb = [&line](PortOption option) {
-        const Entry *entry = entryOf(option, valueOf(option, line));
-        return entry ? entry->dcb : quint8(0);
-    };
-    const quint8 flow = dcb(PortOption::FlowControl);
-    return {quint32(line.baudRate), dcb(PortOption::DataBits), dcb(PortOption::Parity),
-            dcb(PortOption::StopBits), bool(flow & kDcbRtsCts),
-            flow & kDcbRtsCts ? kRtsHandshake : quint8(0), bool(flow & kDcbXonXoff),
-            bool(flow & kDcbXonXoff)};
+    CommStateForm state;
+    state.baudRate = quint32(line.baudRate);
+    for (const Kind &kind : kKinds) {
+        if (!kind.dcbField.write)
+            continue;
+        const Value *value = valueOf(kind, kind.fields.valueIn(line));
+        kind.dcbField.write(state, value ? value->dcb : quint8(0));
+    }
+    return state;
 }
 
 Line fromCommState(const CommStateForm &state)
 {
-    const auto readAs = [](PortOption option, quint8 number) {
-        const Entry *entry = entryWhere(option, [number](const Entry &e) { return e.dcb == number; });
-        return entry ? std::optional<int>(entry->value) : std::nullopt;
-    };
     Line line;
     line.baudRate = qint32(state.baudRate);
-    if (const std::optional<int> v = readAs(PortOption::DataBits, state.byteSize))
-        line.dataBits = QSerialPort::DataBits(*v);
-    if (const std::optional<int> v = readAs(PortOption::Parity, state.parity))
-        line.parity = QSerialPort::Parity(*v);
-    if (const std::optional<int> v = readAs(PortOption::StopBits, state.stopBits))
-        line.stopBits = QSerialPort::StopBits(*v);
-    // RTS/CTS takes CTS for the output and RTS for the input, XON/XOFF both ways; half of one
-    // is no flow control the line was given. RTS held on or off by hand is none.
-    const bool rtsCts = state.outxCtsFlow && state.rtsControl == kRtsHandshake;
-    const bool rtsCtsPart = state.outxCtsFlow || state.rtsControl == kRtsHandshake;
-    const bool xonXoff = state.outX && state.inX;
-    const bool xonXoffPart = state.outX || state.inX;
-    const quint8 flow = (rtsCts ? kDcbRtsCts : 0) | (xonXoff ? kDcbXonXoff : 0);
-    const bool partial = (rtsCtsPart && !rtsCts) || (xonXoffPart && !xonXoff);
-    const Entry *entry = partial ? nullptr : entryWhere(PortOption::FlowControl, [flow](const Entry &e) {
-        return e.dcb == flow;
-    });
-    line.flowControl = entry ? std::optional(QSerialPort::FlowControl(entry->value)) : std::nullopt;
+    for (const Kind &kind : kKinds) {
+        if (!kind.dcbField.read)
+            continue;
+        const std::optional<quint8> number = kind.dcbField.read(state);
+        const Value *value =
+            number ? valueWhere(kind, [&number](const Value &v) { return v.dcb == *number; }) : nullptr;
+        kind.fields.readInto(line, value ? std::optional(value->qt) : std::nullopt);
+    }
     return line;
+}
+
+quint8 rfc2217Command(PortOption option)
+{
+    const Kind *kind = kindOf(option);
+    return kind ? kind->rfc2217Command : quint8(0);
+}
+
+QByteArray rfc2217Value(PortOption option, const LineSettings &line)
+{
+    const Kind *kind = kindOf(option);
+    if (!kind)
+        return {};
+    if (kind->values.empty()) {
+        QByteArray value(4, '\0');
+        qToBigEndian(quint32(kind->fields.valueIn(line)), value.data());
+        return value;
+    }
+    // 0 asks the server for its value: the answer then differs and the setting is refused.
+    const Value *value = valueOf(*kind, kind->fields.valueIn(line));
+    return QByteArray(1, char(value ? value->rfc2217 : 0));
+}
+
+std::optional<int> fromRfc2217(PortOption option, const QByteArray &value)
+{
+    const Kind *kind = kindOf(option);
+    if (!kind)
+        return std::nullopt;
+    if (kind->values.empty()) {
+        if (value.size() != 4)
+            return std::nullopt;
+        const quint32 number = qFromBigEndian<quint32>(value.constData());
+        if (number == 0 || number > quint32(std::numeric_limits<qint32>::max()))
+            return std::nullopt;
+        return int(number);
+    }
+    if (value.size() != 1)
+        return std::nullopt;
+    const quint8 code = quint8(value.at(0));
+    const Value *found = valueWhere(*kind, [code](const Value &v) { return v.rfc2217 == code; });
+    return found ? std::optional(found->qt) : std::nullopt;
 }
 
 QString named(PortOption option, const Line &line)
 {
-    return readWord(option, readValue(option, line));
+    const Kind *kind = kindOf(option);
+    return kind ? readWord(*kind, kind->fields.readIn(line)) : QString();
 }
 
 std::optional<QString> kept(const LineSettings &asked, const Line &taken)
 {
     QStringList differences;
-    for (const PortOption option : kSettings) {
-        const std::optional<int> read = readValue(option, taken);
-        if (read != valueOf(option, asked))
-            differences.append(readWord(option, read));
+    for (const Kind &kind : kKinds) {
+        const std::optional<int> read = kind.fields.readIn(taken);
+        if (read != kind.fields.valueIn(asked))
+            differences.append(readWord(kind, read));
     }
     if (differences.isEmpty())
         return std::nullopt;

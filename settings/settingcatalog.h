@@ -2,6 +2,7 @@
 
 #include "settings/linesettings.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -13,8 +14,9 @@ enum class PortOption { Port, Speed, Parity, DataBits, StopBits, FlowControl };
 
 // Every setting of the line in one place: its values, the words the port options panel shows and
 // takes, the words the query's options take, its system form (termios on Linux, the DCB on
-// Windows), how a line read back from the system is compared with it, and how a message names
-// it. The panel, the query's command line, the link and the read-back all go through here.
+// Windows) and its form on a network line (RFC 2217), how a line read back from the system is
+// compared with it, and how a message names it. The panel, the query's command line and its
+// help, the link and the read-back all go through here.
 namespace SettingCatalog {
 
 // Where a value was typed: the panel takes its own entries ("Paridad Par"); the query's options
@@ -50,9 +52,13 @@ std::optional<QSerialPort::Parity> parity(const QString &text, Words words = Wor
 std::optional<QSerialPort::StopBits> stopBits(const QString &text);
 std::optional<QSerialPort::FlowControl> flowControl(const QString &text);
 
-// The query's word for a setting's choices, for its help and its refusals: «ninguna», «par» o
-// «impar».
+// The query's word for a setting's choices, for its refusals: «ninguna», «par» o «impar».
 QString queryChoices(PortOption option);
+// The values the query's option for a setting takes, as its help lists them: "ninguna, par o
+// impar", "de 5 a 8", "1 o 2"; nothing for the speed, which is any whole number.
+QString queryValues(PortOption option);
+// The query's word for the value a line has of a setting: "9600", "ninguna", "8".
+QString queryWord(PortOption option, const LineSettings &line);
 
 // How a message names one setting of a line: "la velocidad de 9600 bit/s", "7 bits de datos",
 // "trabajar sin paridad" or "la paridad par", "1 bit de parada".
@@ -109,6 +115,15 @@ struct CommStateForm
 };
 CommStateForm commStateForm(const LineSettings &line);
 Line fromCommState(const CommStateForm &state);
+
+// A setting on a network line that controls the device's serial line (RFC 2217): the
+// COM-PORT-OPTION command that sets it (SET-BAUDRATE 1 ... SET-CONTROL 5), the line's value in
+// that command, and the value in Qt's terms (bit/s, or the enum's value) that an answer stands
+// for, nothing when it stands for none of the setting's values. A value without a code goes out
+// as 0, which asks the server for its own.
+quint8 rfc2217Command(PortOption option);
+QByteArray rfc2217Value(PortOption option, const LineSettings &line);
+std::optional<int> fromRfc2217(PortOption option, const QByteArray &value);
 
 // How a line read back names one of its settings ("paridad par", "9600 bit/s"), also a value it
 // does not know ("una paridad desconocida").

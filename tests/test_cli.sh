@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The built program's command line, as a user meets it in a terminal:
 #   1. --version and -v print the name and the project's version; --help and -h the Spanish help.
+#      The query's help, within 79 columns, lists the values of --paridad, --flujo and --formato
+#      that the program takes, and the README and both manual pages name the same ones.
 #   2. A bad option or an argument: one line on stderr, status 2, before any window or port;
 #      with no display at all, and with Qt's offscreen platform, where a window could be made.
 #   3. Qt's standard options still reach Qt, also with a value after '=': the program runs with
@@ -12,7 +14,8 @@
 #      line, one Spanish line naming it and the platforms Qt has, status 2, before Qt loads
 #      (which aborts with 134 and English advice); a list of which Qt has one still runs.
 # No display is used: --help, --version and a refusal must not need one.
-# Needs RECEPCION_PROGRAM, RECEPCION_SIMULATOR and RECEPCION_BUILD (ctest sets them).
+# Needs RECEPCION_PROGRAM, RECEPCION_SIMULATOR, RECEPCION_BUILD and RECEPCION_SOURCE (ctest sets
+# them).
 # The polled condition and the clean-up are called through a helper or a trap, which the
 # checker does not follow.
 # shellcheck disable=SC2317
@@ -21,6 +24,7 @@ set -uo pipefail
 program=${RECEPCION_PROGRAM:?RECEPCION_PROGRAM must name the built recepcion-serial}
 simulator=${RECEPCION_SIMULATOR:?RECEPCION_SIMULATOR must name the built recepcion-sim}
 build=${RECEPCION_BUILD:?RECEPCION_BUILD must name the build folder}
+source_dir=${RECEPCION_SOURCE:?RECEPCION_SOURCE must name the source tree}
 # A folder whose one platform plugin is "wayland", for a machine without Qt's own.
 fixture_platforms=${RECEPCION_FIXTURE_PLATFORMS:?RECEPCION_FIXTURE_PLATFORMS must name the test platform folder}
 
@@ -93,6 +97,55 @@ for option in --help -h; do
     else
         fail "$option: status $status, lacks ${missing[*]:-nothing}, longest line $longest," \
             "stderr '$err'; stdout:"$'\n'"$out"
+    fi
+done
+
+# words_of TEXT: the words of a list ("a, b o c", "a|b|c", "a or b"), one a line.
+words_of() {
+    sed -e 's/, / /g; s/ o / /g; s/ or / /g; s/\\|/ /g; s/|/ /g' <<<"$1" | tr -s ' ' '\n' | sed '/^$/d'
+}
+# man_words PAGE OPTION: the words set in bold on the first .BR line after OPTION's tag.
+man_words() {
+    awk -v tag="^[.]BI .-.-$2 " '$0 ~ tag { found = 1; next }
+        found && /^[.]BR / { gsub(/"[^"]*"/, " "); sub(/^[.]BR /, ""); sub(/ [.]$/, "");
+                             gsub(/\\-/, "-"); print; exit }' "$1" | tr -s ' ' '\n' | sed '/^$/d'
+}
+run --consultar --help
+cp "$work/out" "$work/query-help"
+helped=(
+    "paridad|$(sed -n 's/^  --paridad <p> *\(.*\)\. Por omisión.*/\1/p' "$work/query-help")"
+    "flujo|$(sed -n 's/^  --flujo <f> *El control de flujo: \(.*\)\. Por$/\1/p' "$work/query-help")"
+    "formato|$(sed -n 's/^  --formato <f> *\([^:]*\):.*/\1/p' "$work/query-help")"
+)
+longest=$(longest_line "$work/query-help")
+if [[ $status == 0 && -z $err && $longest -le 79 ]]; then
+    pass "--consultar --help prints the query's help within 79 columns, status 0"
+else
+    fail "--consultar --help: status $status, longest line $longest, stderr '$err'"
+fi
+for entry in "${helped[@]}"; do
+    option=${entry%%|*}
+    expected=$(words_of "${entry#*|}")
+    readme=$(words_of "$(grep -o "\`--$option [^\`]*\`" "$source_dir/README.md" | head -n 1 |
+        sed "s/^\`--$option //; s/\`$//")")
+    differs=()
+    where="the README and the manual pages"
+    [[ -n $expected ]] || differs+=("the help lists none")
+    [[ $readme == "$expected" ]] || differs+=("README.md: ${readme//$'\n'/ }")
+    # The manual pages list the formats in prose of their own; the settings' words they set in
+    # one line.
+    if [[ $option == formato ]]; then
+        where="the README"
+    else
+        for page in docs/man/recepcion-serial.1 docs/man/es/recepcion-serial.1; do
+            named=$(man_words "$source_dir/$page" "$option")
+            [[ $named == "$expected" ]] || differs+=("$page: ${named//$'\n'/ }")
+        done
+    fi
+    if ((${#differs[@]} == 0)); then
+        pass "--$option: the help and $where name ${expected//$'\n'/ }"
+    else
+        fail "--$option: the help names ${expected//$'\n'/ }, but ${differs[*]}"
     fi
 done
 

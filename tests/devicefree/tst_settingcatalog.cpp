@@ -1,5 +1,6 @@
 // The catalog of the line's settings: every value's round trip from the words a user types to
-// the settings, their system form, the line read back from it, and the words that name it again.
+// the settings, their system forms and their form on a network line, the line read back from
+// them, and the words that name it again.
 #include "link/linkmessages.h"
 #include "settings/settingcatalog.h"
 
@@ -36,6 +37,8 @@ void TestSettingCatalog::roundTrip_data()
     QTest::addColumn<uint>("dcb");
     QTest::addColumn<uint>("cflag");
     QTest::addColumn<uint>("iflag");
+    // Its value in RFC 2217's command (the speed's: the speed itself).
+    QTest::addColumn<uint>("rfc2217");
     QTest::addColumn<QString>("readBack");
 
 #ifdef Q_OS_LINUX
@@ -48,44 +51,44 @@ void TestSettingCatalog::roundTrip_data()
     for (const QString &speed : SettingCatalog::panelEntries(PortOption::Speed)) {
         QTest::addRow("speed %s", qPrintable(speed))
             << PortOption::Speed << Words::Panel << speed << speed.toUInt() << 0u << 0u
-            << speed + " bit/s";
+            << speed.toUInt() << speed + " bit/s";
     }
     QTest::newRow("speed typed, above the list")
-        << PortOption::Speed << Words::Query << "250000" << 250000u << 0u << 0u << "250000 bit/s";
+        << PortOption::Speed << Words::Query << "250000" << 250000u << 0u << 0u << 250000u << "250000 bit/s";
     QTest::newRow("5 data bits, typed") << PortOption::DataBits << Words::Panel << "5" << 5u << cs5 << 0u
-                                        << "5 bits de datos";
+                                        << 5u << "5 bits de datos";
     QTest::newRow("6 data bits, typed") << PortOption::DataBits << Words::Query << "6 datos" << 6u
-                                        << cs6 << 0u << "6 bits de datos";
+                                        << cs6 << 0u << 6u << "6 bits de datos";
     QTest::newRow("7 Datos") << PortOption::DataBits << Words::Panel << "7 Datos" << 7u << cs7 << 0u
-                             << "7 bits de datos";
+                             << 7u << "7 bits de datos";
     QTest::newRow("8 Datos") << PortOption::DataBits << Words::Panel << "8 Datos" << 8u << cs8 << 0u
-                             << "8 bits de datos";
+                             << 8u << "8 bits de datos";
     QTest::newRow("Sin Paridad") << PortOption::Parity << Words::Panel << "Sin Paridad" << 0u << 0u << 0u
-                                 << "sin paridad";
+                                 << 1u << "sin paridad";
     QTest::newRow("Paridad Par") << PortOption::Parity << Words::Panel << "Paridad Par" << 2u << even << 0u
-                                 << "paridad par";
+                                 << 3u << "paridad par";
     QTest::newRow("Paridad Impar") << PortOption::Parity << Words::Panel << "Paridad Impar" << 1u
-                                   << odd << 0u << "paridad impar";
+                                   << odd << 0u << 2u << "paridad impar";
     QTest::newRow("query's ninguna") << PortOption::Parity << Words::Query << "ninguna" << 0u << 0u << 0u
-                                     << "sin paridad";
+                                     << 1u << "sin paridad";
     QTest::newRow("query's par") << PortOption::Parity << Words::Query << "PAR" << 2u << even << 0u
-                                 << "paridad par";
+                                 << 3u << "paridad par";
     QTest::newRow("query's impar") << PortOption::Parity << Words::Query << "impar" << 1u << odd << 0u
-                                   << "paridad impar";
+                                   << 2u << "paridad impar";
     QTest::newRow("query takes the panel's words too")
-        << PortOption::Parity << Words::Query << "Paridad Par" << 2u << even << 0u << "paridad par";
+        << PortOption::Parity << Words::Query << "Paridad Par" << 2u << even << 0u << 3u << "paridad par";
     QTest::newRow("1 Bit") << PortOption::StopBits << Words::Panel << "1 Bit" << 0u << 0u << 0u
-                           << "1 bit de parada";
+                           << 1u << "1 bit de parada";
     QTest::newRow("2 Bit") << PortOption::StopBits << Words::Panel << "2 Bit" << 2u << two << 0u
-                           << "2 bits de parada";
+                           << 2u << "2 bits de parada";
     QTest::newRow("2 stop bits, query") << PortOption::StopBits << Words::Query << "2" << 2u << two << 0u
-                                        << "2 bits de parada";
+                                        << 2u << "2 bits de parada";
     QTest::newRow("no flow control") << PortOption::FlowControl << Words::Query << "ninguno" << 0u
-                                     << 0u << 0u << "sin control de flujo";
+                                     << 0u << 0u << 1u << "sin control de flujo";
     QTest::newRow("RTS/CTS") << PortOption::FlowControl << Words::Query << "rts-cts" << 1u << rtsCts
-                             << 0u << "control de flujo RTS/CTS";
+                             << 0u << 3u << "control de flujo RTS/CTS";
     QTest::newRow("XON/XOFF") << PortOption::FlowControl << Words::Query << "XON-XOFF" << 2u << 0u
-                              << xonXoff << "control de flujo XON/XOFF";
+                              << xonXoff << 2u << "control de flujo XON/XOFF";
 }
 
 void TestSettingCatalog::roundTrip()
@@ -96,6 +99,7 @@ void TestSettingCatalog::roundTrip()
     QFETCH(uint, dcb);
     QFETCH(uint, cflag);
     QFETCH(uint, iflag);
+    QFETCH(uint, rfc2217);
     QFETCH(QString, readBack);
 
     const SettingCatalog::Choice choice = SettingCatalog::choose(option, typed, LineSettings(), words);
@@ -114,6 +118,18 @@ void TestSettingCatalog::roundTrip()
     const SettingCatalog::Line fromDcb = SettingCatalog::fromCommState(state);
     QCOMPARE(SettingCatalog::kept(asked, fromDcb), std::nullopt);
     QCOMPARE(SettingCatalog::named(option, fromDcb), readBack);
+
+    const QByteArray code = SettingCatalog::rfc2217Value(option, asked);
+    QByteArray expected(option == PortOption::Speed ? 4 : 1, '\0');
+    for (qsizetype i = expected.size(); i-- > 0; rfc2217 >>= 8)
+        expected[i] = char(rfc2217 & 0xFF);
+    QCOMPARE(code.toHex(' '), expected.toHex(' '));
+    const int value = option == PortOption::Speed ? asked.baudRate
+        : option == PortOption::DataBits          ? int(asked.dataBits)
+        : option == PortOption::Parity            ? int(asked.parity)
+        : option == PortOption::StopBits          ? int(asked.stopBits)
+                                                  : int(asked.flowControl);
+    QCOMPARE(SettingCatalog::fromRfc2217(option, code), std::optional(value));
 
 #ifdef Q_OS_LINUX
     const SettingCatalog::TermiosForm form = SettingCatalog::termiosForm(asked);
