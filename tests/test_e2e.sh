@@ -27,12 +27,19 @@ simulator=${RECEPCION_SIMULATOR:?RECEPCION_SIMULATOR must name the built recepci
 source "$(dirname "${BASH_SOURCE[0]}")/scriptlib.sh"
 
 here=$(dirname "${BASH_SOURCE[0]}")
+# The session's accessibility bus puts its socket in XDG_RUNTIME_DIR, and without one at
+# ~/.cache/at-spi/bus, one path for every session of the user: another test's session beside
+# this one would take it over, and remove it as it ends. So the session gets the folder that the
+# program gets.
 if [[ -z ${RECEPCION_E2E_BUS:-} ]]; then
     need_tools dbus-run-session:dbus
-    RECEPCION_E2E_BUS=$$ exec dbus-run-session -- bash "${BASH_SOURCE[0]}" "$@"
+    work=$(mktemp -d "${TMPDIR:-/tmp}/recepcion-e2e.XXXXXX")
+    mkdir -m 700 "$work/runtime"
+    RECEPCION_E2E_BUS=$$ RECEPCION_E2E_WORK=$work XDG_RUNTIME_DIR=$work/runtime \
+        exec dbus-run-session -- bash "${BASH_SOURCE[0]}" "$@"
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/recepcion-e2e.XXXXXX")
+work=${RECEPCION_E2E_WORK:-$(mktemp -d "${TMPDIR:-/tmp}/recepcion-e2e.XXXXXX")}
 shots=$work
 trap leave_work EXIT
 trap 'echo "interrupted"; exit 1' INT TERM HUP
@@ -380,7 +387,7 @@ if ! dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11
     finish
 fi
 
-mkdir -m 700 "$work/runtime"
+[[ -d $work/runtime ]] || mkdir -m 700 "$work/runtime"
 if ! start_xvfb 90 1280x1024x24 15 "$work/xvfb.log"; then
     fail "no X server"
     finish
