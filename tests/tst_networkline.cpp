@@ -165,7 +165,6 @@ private slots:
     void bytesBothWays();
     void liveChangeRefused();
     void serverHangsUp();
-    void connectionUnanswered();
 
     void exchangeThroughSer2net_data();
     void exchangeThroughSer2net();
@@ -175,6 +174,8 @@ private slots:
     void refusedThroughSer2net();
     void deviceGoesAwayMidRun_data();
     void deviceGoesAwayMidRun();
+
+    void connectionUnanswered();
 };
 
 void TestNetworkLine::opening_data()
@@ -312,28 +313,6 @@ void TestNetworkLine::serverHangsUp()
     QCOMPARE(lost.count(), 1);
     QVERIFY2(lost.value(0).value(0).toString().contains("el servidor cerró la conexión"),
              qPrintable(lost.value(0).value(0).toString()));
-    QVERIFY(!line.isOpen());
-}
-
-void TestNetworkLine::connectionUnanswered()
-{
-    FullListener silent;
-    if (silent.port() == 0)
-        QSKIP(qPrintable(silent.errorString()));
-    const QString name = QStringLiteral("socket://127.0.0.1:%1").arg(silent.port());
-    NetworkLine line;
-    QSignalSpy opened(&line, &NetworkLine::opened);
-    QSignalSpy failed(&line, &NetworkLine::openFailed);
-    line.open(nameOf(name), LineSettings());
-    // Well above the line's own bound, which is what must end the wait.
-    QTRY_VERIFY2_WITH_TIMEOUT(opened.count() + failed.count() > 0,
-                              "the line gave up on the connection or opened", 20000);
-    QCOMPARE(opened.count(), 0);
-    QCOMPARE(failed.count(), 1);
-    const QString text = failed.value(0).value(0).toString();
-    for (const QString &part : {"No se pudo abrir el puerto " + name + '.',
-                                QStringLiteral("no respondió a la conexión en 5 s")})
-        QVERIFY2(text.contains(part), qPrintable(text));
     QVERIFY(!line.isOpen());
 }
 
@@ -548,6 +527,28 @@ void TestNetworkLine::deviceGoesAwayMidRun()
              qPrintable(text));
     QVERIFY(!line.isOpen());
     QVERIFY(!line.output(QByteArray::fromHex("fe18")));
+}
+
+void TestNetworkLine::connectionUnanswered()
+{
+    FullListener silent;
+    if (silent.port() == 0)
+        QSKIP(qPrintable(silent.errorString()));
+    const QString name = QStringLiteral("socket://127.0.0.1:%1").arg(silent.port());
+    NetworkLine line;
+    QSignalSpy opened(&line, &NetworkLine::opened);
+    QSignalSpy failed(&line, &NetworkLine::openFailed);
+    line.open(nameOf(name), LineSettings());
+    // Well above the line's own bound, which is what must end the wait.
+    QTRY_VERIFY2_WITH_TIMEOUT(opened.count() + failed.count() > 0,
+                              "the line gave up on the connection or opened", 20000);
+    QCOMPARE(opened.count(), 0);
+    QCOMPARE(failed.count(), 1);
+    const QString text = failed.value(0).value(0).toString();
+    for (const QString &part : {"No se pudo abrir el puerto " + name + '.',
+                                QStringLiteral("no respondió a la conexión en 5 s")})
+        QVERIFY2(text.contains(part), qPrintable(text));
+    QVERIFY(!line.isOpen());
 }
 
 QTEST_GUILESS_MAIN(TestNetworkLine)
