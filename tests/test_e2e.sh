@@ -7,6 +7,11 @@
 #   3. The device vanishes after one answer, FF 01 80: the window shows it, a message, no core
 #      left spinning, status 1.
 #   4. Qt's own option -title, its value after '=', reaches Qt: the window bears that title.
+#   5. Port 1 across the network, rfc2217://127.0.0.1:PORT, through Debian's ser2net serving the
+#      simulator's pseudo-terminal: the notice that ser2net answers no DTR, Recibir's reply in
+#      every field, and a speed typed into the panel reaching the device's line; then the same
+#      exchange over socket://. Without ser2net these say so and are left out, except under
+#      CI=true, where that is a failure.
 # What the window shows is read from outside, as a screen reader reads it (AT-SPI), on a session
 # bus of the script's own: the script runs itself again under dbus-run-session.
 # Needs RECEPCION_PROGRAM and RECEPCION_SIMULATOR (ctest sets them).
@@ -22,15 +27,25 @@ simulator=${RECEPCION_SIMULATOR:?RECEPCION_SIMULATOR must name the built recepci
 source "$(dirname "${BASH_SOURCE[0]}")/scriptlib.sh"
 
 here=$(dirname "${BASH_SOURCE[0]}")
+# The session's accessibility bus puts its socket in XDG_RUNTIME_DIR, and without one at
+# ~/.cache/at-spi/bus, one path for every session of the user: another test's session beside
+# this one would take it over, and remove it as it ends. So the session gets the folder that the
+# program gets.
 if [[ -z ${RECEPCION_E2E_BUS:-} ]]; then
     need_tools dbus-run-session:dbus
-    RECEPCION_E2E_BUS=$$ exec dbus-run-session -- bash "${BASH_SOURCE[0]}" "$@"
+    work=$(mktemp -d "${TMPDIR:-/tmp}/recepcion-e2e.XXXXXX")
+    mkdir -m 700 "$work/runtime"
+    RECEPCION_E2E_BUS=$$ RECEPCION_E2E_WORK=$work XDG_RUNTIME_DIR=$work/runtime \
+        exec dbus-run-session -- bash "${BASH_SOURCE[0]}" "$@"
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/recepcion-e2e.XXXXXX")
+work=${RECEPCION_E2E_WORK:-$(mktemp -d "${TMPDIR:-/tmp}/recepcion-e2e.XXXXXX")}
 shots=$work
 trap leave_work EXIT
 trap 'echo "interrupted"; exit 1' INT TERM HUP
+
+# Where the Velocidad list's field (Combo1, 64,40 73x21 inside Frame2 at 272,8) is typed into.
+readonly SPEED_X=366 SPEED_Y=58
 
 # start_program NAME PORT [ARGUMENTS...]: the program with port 1 at PORT, its output in
 # $work/NAME.err/.out.
@@ -249,6 +264,117 @@ qt_title() {
     fi
 }
 
+# start_ser2net ACCEPTER DEVICE: Debian's ser2net serving DEVICE at 9600 8N1 on a free port of
+# 127.0.0.1, ACCEPTER being "telnet(rfc2217),tcp" or "tcp", from a configuration of the script's
+# own; sets $server_pid and $server_port once the port listens, false when it does not in 10 s.
+start_ser2net() {
+    free_ports 1 >"$work/ser2net.port"
+    server_port=$(<"$work/ser2net.port")
+    cat >"$work/ser2net.yaml" <<EOF
+connection: &device
+  accepter: $1,127.0.0.1,$server_port
+  connector: serialdev,$2,9600n81,local
+EOF
+    ser2net -n -u -c "$work/ser2net.yaml" -P "$work/ser2net.pid" >"$work/ser2net.out" 2>&1 &
+    server_pid=$!
+    started+=("$server_pid")
+    if ! wait_for 10 listening "$server_port"; then
+        fail "ser2net did not listen on 127.0.0.1:$server_port within 10 s: $(cat "$work/ser2net.out")"
+        return 1
+    fi
+}
+
+# have_ser2net WHAT: whether ser2net is there; a skip, or under CI=true a failure, when not.
+have_ser2net() {
+    command -v ser2net >/dev/null && return 0
+    if [[ ${CI:-} == true ]]; then
+        fail "$1: ser2net is missing: install the Debian package ser2net (scripts/install-deps.sh)"
+    else
+        echo "SKIP: $1: ser2net is missing: install the Debian package ser2net (scripts/install-deps.sh)"
+    fi
+    return 1
+}
+
+# window_gone ID: whether the program's window ID is no longer on screen.
+window_gone() {
+    ! DISPLAY=$display xdotool search --all --onlyvisible --pid "$program_pid" --name "$WINDOW_NAME" \
+        2>/dev/null | grep -qx "$1"
+}
+
+# network_exchange WHAT NAME: the window with port 1 at the network line NAME shows Recibir's
+# reply in every field; leaves $window at the main window.
+network_exchange() {
+    local what=$1 name=$2 log=$work/$3.log
+    start_program "$3" "$name"
+    if ! find_window 20; then
+        fail "$what: no window named '$WINDOW_NAME' within 20 s: $(cat "$work/$3.err")"
+        return 1
+    fi
+    local main=$window
+    if [[ $name == rfc2217://* ]]; then
+        # ser2net never answers DTR on a pseudo-terminal: the line opens with a notice, in a box
+        # that holds the window's input until it is answered.
+        if ! find_window 20 "$main"; then
+            fail "$what: no notice within 20 s (stderr: $(cat "$work/$3.err"))"
+            return 1
+        fi
+        if grep -q "DTR" "$work/$3.err"; then
+            pass "$what: the line opened with the notice that the server answers no DTR"
+        else
+            fail "$what: a box, but stderr lacks the DTR notice: $(cat "$work/$3.err")"
+        fi
+        press_return_on "$window"
+        if ! wait_for 10 window_gone "$window"; then
+            fail "$what: the notice was still on screen 10 s after Return"
+            return 1
+        fi
+        window=$main
+    fi
+
+    click "$RECIBIR_X" "$RECIBIR_Y"
+    if wait_for 10 received_is "$log" "FE 18"; then
+        pass "$what: Recibir sent FE 18 across the network"
+    else
+        fail "$what: the device got no FE 18 within 10 s; it got: '$(received "$log")'" \
+            "(stderr: $(cat "$work/$3.err"))"
+        return 1
+    fi
+    check_fields "$what" 65 41 01000001 101 AB
+}
+
+over_rfc2217() {
+    local what="rfc2217://"
+    have_ser2net "$what" || return
+    start_simulator netr --settings || return
+    start_ser2net "telnet(rfc2217),tcp" "${device_targets[$work/netr]}" || return
+    network_exchange "$what" "rfc2217://127.0.0.1:$server_port" netr || return
+
+    # A speed typed into the panel, as a person does: click the field, select what it holds,
+    # type, Enter.
+    click "$SPEED_X" "$SPEED_Y"
+    DISPLAY=$display xdotool windowfocus "$window" key ctrl+a type 19200
+    DISPLAY=$display xdotool windowfocus "$window" key Return
+    if wait_for 10 log_has "$work/netr.log" "settings: 19200 8N1"; then
+        pass "$what: 19200 chosen in the panel reached the device's line"
+    else
+        fail "$what: the device's line did not come to 19200 8N1 within 10 s:" \
+            "$(grep '^settings: ' "$work/netr.log" | tr '\n' ' ') (stderr: $(cat "$work/netr.err"))"
+    fi
+
+    click "$SALIR_X" "$SALIR_Y"
+    check_exit 0 "$what"
+}
+
+over_socket() {
+    local what="socket://"
+    have_ser2net "$what" || return
+    start_simulator nets || return
+    start_ser2net tcp "${device_targets[$work/nets]}" || return
+    network_exchange "$what" "socket://127.0.0.1:$server_port" nets || return
+    click "$SALIR_X" "$SALIR_Y"
+    check_exit 0 "$what"
+}
+
 need_tools Xvfb:xvfb xdpyinfo:x11-utils xdotool:xdotool import:imagemagick dbus-send:dbus
 if ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
     fail "/usr/bin/python3 cannot import pyatspi: install python3-pyatspi and at-spi2-core"
@@ -261,7 +387,7 @@ if ! dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11
     finish
 fi
 
-mkdir -m 700 "$work/runtime"
+[[ -d $work/runtime ]] || mkdir -m 700 "$work/runtime"
 if ! start_xvfb 90 1280x1024x24 15 "$work/xvfb.log"; then
     fail "no X server"
     finish
@@ -269,11 +395,12 @@ fi
 echo "X server at $display, files in $work"
 
 # Each scenario leaves nothing running for the next one, also when it stopped half way.
-for scenario in receive_and_quit missing_device device_vanishes qt_title; do
+for scenario in receive_and_quit missing_device device_vanishes qt_title over_rfc2217 over_socket; do
     program_pid=
     simulator_pid=
+    server_pid=
     "$scenario"
-    for pid in $program_pid $simulator_pid; do
+    for pid in $program_pid $server_pid $simulator_pid; do
         stop "$pid"
     done
 done

@@ -6,8 +6,9 @@
 #   2. --velocidad 19200 --parada 2 over rfc2217:// reaches the device's line.
 #   3. The wrong scheme for a port: rfc2217:// to a raw port suggests socket://, socket:// to a
 #      Telnet port suggests rfc2217:// and shows nothing as a reply; nothing listening names
-#      HOST:PORT; a server that hangs up with its reason ("Port already in use", "Device open
-#      failure: ...") is quoted, and nothing it said is a reply. Each is status 1.
+#      HOST:PORT, and so does a server that never answers the connection, after the line's 5 s; a
+#      server that hangs up with its reason ("Port already in use", "Device open failure: ...")
+#      is quoted, and nothing it said is a reply. Each is status 1.
 #   4. Malformed names, in --puerto and in RECEPCION_COM1, and a setting asked of a socket://
 #      line: one line on stderr, status 2.
 # Without ser2net the test says so and is skipped (status 77), except under CI=true, where that
@@ -157,6 +158,42 @@ for scheme in rfc2217 socket; do
         fail "$scheme:// with nothing listening: status $status, stdout '$out', stderr '$err'"
     fi
 done
+
+# A connection that nobody answers: a listener whose queue one connection of its own fills, and
+# which accepts none, so that Linux drops the SYNs that come after it. The line gives up after
+# its own 5 s, not the system's two minutes. It writes its port to FILE once its queue is full,
+# and runs until it is ended: as the background job itself, so that its process id is $!.
+unanswering_listener() {
+    exec python3 - "$1" <<'EOF'
+import os, select, signal, socket, sys
+listener = socket.socket()
+listener.bind(("127.0.0.1", 0))
+listener.listen(0)
+filler = socket.create_connection(listener.getsockname(), timeout=5)
+if not select.select([listener], [], [], 5)[0]:
+    sys.exit("the system queued no connection to 127.0.0.1 within 5 s")
+with open(sys.argv[1] + ".new", "w") as port:
+    print(listener.getsockname()[1], file=port)
+os.rename(sys.argv[1] + ".new", sys.argv[1])
+signal.pause()
+EOF
+}
+unanswering_listener "$work/silent.port" 2>"$work/silent.err" &
+silent=$!
+started+=("$silent")
+if wait_for 10 test -s "$work/silent.port"; then
+    silent_port=$(<"$work/silent.port")
+    query --puerto "rfc2217://127.0.0.1:$silent_port"
+    if [[ $status == 1 && -z $out && $err == *"rfc2217://127.0.0.1:$silent_port"* \
+        && $err == *"no respondió a la conexión en 5 s"* ]]; then
+        pass "a connection that nobody answers: status 1 after the line's bound, the message names 127.0.0.1:$silent_port"
+    else
+        fail "a connection that nobody answers: status $status, stdout '$out', stderr '$err'"
+    fi
+else
+    fail "no listener that answers no connection: $(cat "$work/silent.err")"
+fi
+stop "$silent"
 
 query --puerto "socket://no-such-host.invalid:$raw"
 if [[ $status == 1 && -z $out && $err == *"socket://no-such-host.invalid:$raw"* \

@@ -22,7 +22,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -94,6 +98,61 @@ QString hexOf(const QByteArray &bytes)
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
 }
 
+
+// A listener on 127.0.0.1 that answers no further connection: its queue holds one, which one
+// connection of its own fills and which nobody accepts, and Linux drops the SYNs of the others
+// (syncookies or not), so that their connect() waits as for a server that is not there.
+class FullListener
+{
+public:
+    FullListener()
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        m_filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_listener < 0 || m_filler < 0
+            || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), size) != 0
+            || ::listen(m_listener, 0) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size) != 0) {
+            m_error = QStringLiteral("no listener on 127.0.0.1: %1").arg(qt_error_string(errno));
+            return;
+        }
+        if (::connect(m_filler, reinterpret_cast<sockaddr *>(&address), size) != 0) {
+            m_error = QStringLiteral("no connection to its own listener: %1").arg(qt_error_string(errno));
+            return;
+        }
+        // The queue is full once the listener has the connection to hand out: then it reads.
+        pollfd queued{m_listener, POLLIN, 0};
+        if (::poll(&queued, 1, 5000) != 1) {
+            m_error = QStringLiteral("the system queued no connection to 127.0.0.1 within 5 s");
+            return;
+        }
+        m_port = ntohs(address.sin_port);
+    }
+    ~FullListener()
+    {
+        for (const int fd : {m_filler, m_listener}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    FullListener(const FullListener &) = delete;
+    FullListener &operator=(const FullListener &) = delete;
+
+    // Its port, or 0 with errorString() when it could not be made.
+    quint16 port() const { return m_port; }
+    QString errorString() const { return m_error; }
+
+private:
+    int m_listener = -1;
+    int m_filler = -1;
+    quint16 m_port = 0;
+    QString m_error;
+};
+
 } // namespace
 
 class TestNetworkLine : public QObject
@@ -118,6 +177,8 @@ private slots:
     void refusedThroughSer2net();
     void deviceGoesAwayMidRun_data();
     void deviceGoesAwayMidRun();
+
+    void connectionUnanswered();
 };
 
 void TestNetworkLine::opening_data()
@@ -499,6 +560,28 @@ void TestNetworkLine::deviceGoesAwayMidRun()
              qPrintable(text));
     QVERIFY(!line.isOpen());
     QVERIFY(!line.output(QByteArray::fromHex("fe18")));
+}
+
+void TestNetworkLine::connectionUnanswered()
+{
+    FullListener silent;
+    if (silent.port() == 0)
+        QSKIP(qPrintable(silent.errorString()));
+    const QString name = QStringLiteral("socket://127.0.0.1:%1").arg(silent.port());
+    NetworkLine line;
+    QSignalSpy opened(&line, &NetworkLine::opened);
+    QSignalSpy failed(&line, &NetworkLine::openFailed);
+    line.open(nameOf(name), LineSettings());
+    // Well above the line's own bound, which is what must end the wait.
+    QTRY_VERIFY2_WITH_TIMEOUT(opened.count() + failed.count() > 0,
+                              "the line gave up on the connection or opened", 20000);
+    QCOMPARE(opened.count(), 0);
+    QCOMPARE(failed.count(), 1);
+    const QString text = failed.value(0).value(0).toString();
+    for (const QString &part : {"No se pudo abrir el puerto " + name + '.',
+                                QStringLiteral("no respondió a la conexión en 5 s")})
+        QVERIFY2(text.contains(part), qPrintable(text));
+    QVERIFY(!line.isOpen());
 }
 
 QTEST_GUILESS_MAIN(TestNetworkLine)
