@@ -92,7 +92,7 @@ QString connectTimedOut(const LineName &name, std::chrono::milliseconds bound)
     return opening(name)
         + tr("El servidor %1 no respondió a la conexión en %2 s. Compruebe la red y la "
              "dirección del servidor.")
-              .arg(name.host)
+              .arg(address(name))
               .arg(double(bound.count()) / 1000.0);
 }
 

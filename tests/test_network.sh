@@ -185,7 +185,7 @@ if wait_for 10 test -s "$work/silent.port"; then
     silent_port=$(<"$work/silent.port")
     query --puerto "rfc2217://127.0.0.1:$silent_port"
     if [[ $status == 1 && -z $out && $err == *"rfc2217://127.0.0.1:$silent_port"* \
-        && $err == *"no respondió a la conexión en 5 s"* ]]; then
+        && $err == *"El servidor 127.0.0.1:$silent_port no respondió a la conexión en 5 s"* ]]; then
         pass "a connection that nobody answers: status 1 after the line's bound, the message names 127.0.0.1:$silent_port"
     else
         fail "a connection that nobody answers: status $status, stdout '$out', stderr '$err'"

@@ -579,7 +579,8 @@ void TestNetworkLine::connectionUnanswered()
     QCOMPARE(failed.count(), 1);
     const QString text = failed.value(0).value(0).toString();
     for (const QString &part : {"No se pudo abrir el puerto " + name + '.',
-                                QStringLiteral("no respondió a la conexión en 5 s")})
+                                QStringLiteral("El servidor 127.0.0.1:%1 no respondió a la conexión en 5 s")
+                                    .arg(silent.port())})
         QVERIFY2(text.contains(part), qPrintable(text));
     QVERIFY(!line.isOpen());
 }
