@@ -5,9 +5,9 @@
 // font fitting (its fonts are the ones the fitting keeps here, where every caption fits), no
 // logic. What the program costs above this is its own code's.
 
-#include "toolkit/classicfont.h"
 #include "toolkit/translations.h"
-#include "toolkit/twips.h"
+#include "widgetkit/classicfont.h"
+#include "widgetkit/twips.h"
 
 #include <QApplication>
 #include <QComboBox>
