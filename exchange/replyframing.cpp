@@ -46,9 +46,27 @@ ReplyFraming::ReplyFraming(const Rules &rules)
 {
 }
 
+bool ReplyFraming::answered() const
+{
+    // Every end is named here and in cut(), so that a new one is not taken for either without a
+    // warning.
+    switch (m_end) {
+    case End::Counted:
+    case End::Paused:
+    case End::TimeLimit:
+    case End::BufferFull:
+    case End::LineLost:
+    case End::Interrupted:
+        return true;
+    case End::None:
+    case End::Unanswered:
+        break;
+    }
+    return false;
+}
+
 bool ReplyFraming::cut() const
 {
-    // Every end is named, so that a new one cannot be taken for either without a warning.
     switch (m_end) {
     case End::TimeLimit:
     case End::BufferFull:

@@ -110,7 +110,7 @@ public:
     Phase phase() const { return m_phase; }
     End end() const { return m_end; }
     bool cut() const;
-    bool answered() const { return m_end != End::None && m_end != End::Unanswered; }
+    bool answered() const;
     // Until then, nothing changes unless bytes arrive.
     Time nextDeadline() const;
 
