@@ -5,6 +5,34 @@
 
 #include <algorithm>
 
+namespace {
+
+enum class Outcome { Open, Unanswered, Whole, Cut };
+
+// What each way a reply ends comes to. Every end is named, so that a new one is not taken for
+// any of these without a compiler warning.
+Outcome outcomeOf(ReplyFraming::End end)
+{
+    using End = ReplyFraming::End;
+    switch (end) {
+    case End::None:
+        break;
+    case End::Unanswered:
+        return Outcome::Unanswered;
+    case End::Counted:
+    case End::Paused:
+        return Outcome::Whole;
+    case End::TimeLimit:
+    case End::BufferFull:
+    case End::LineLost:
+    case End::Interrupted:
+        return Outcome::Cut;
+    }
+    return Outcome::Open;
+}
+
+} // namespace
+
 QByteArray ReplyFraming::whatHasArrived(Line &link)
 {
     return link.input();
@@ -48,38 +76,13 @@ ReplyFraming::ReplyFraming(const Rules &rules)
 
 bool ReplyFraming::answered() const
 {
-    // Every end is named here and in cut(), so that a new one is not taken for either without a
-    // warning.
-    switch (m_end) {
-    case End::Counted:
-    case End::Paused:
-    case End::TimeLimit:
-    case End::BufferFull:
-    case End::LineLost:
-    case End::Interrupted:
-        return true;
-    case End::None:
-    case End::Unanswered:
-        break;
-    }
-    return false;
+    const Outcome outcome = outcomeOf(m_end);
+    return outcome == Outcome::Whole || outcome == Outcome::Cut;
 }
 
 bool ReplyFraming::cut() const
 {
-    switch (m_end) {
-    case End::TimeLimit:
-    case End::BufferFull:
-    case End::LineLost:
-    case End::Interrupted:
-        return true;
-    case End::None:
-    case End::Unanswered:
-    case End::Counted:
-    case End::Paused:
-        break;
-    }
-    return false;
+    return outcomeOf(m_end) == Outcome::Cut;
 }
 
 ReplyFraming::Take ReplyFraming::arrived(Time at, qsizetype kept, qint64 lost)
