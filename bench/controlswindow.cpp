@@ -7,9 +7,9 @@
 // What the program costs above this is its own code's.
 
 #include "settings/settingcatalog.h"
-#include "toolkit/classicfont.h"
 #include "toolkit/translations.h"
-#include "toolkit/twips.h"
+#include "widgetkit/classicfont.h"
+#include "widgetkit/twips.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "exchange/pendingreceives.h"
 #include "memorypeak.h"
 #include "exchange/pendingreceives.h"
-#include "toolkit/programend.h"
+#include "widgetkit/programend.h"
 
 #include <QEventLoop>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 
 #include "benchwindow.h"
 #include "cputime.h"
-#include "toolkit/programend.h"
+#include "widgetkit/programend.h"
 
 #include <QEventLoop>
 #include <QPushButton>

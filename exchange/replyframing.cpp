@@ -5,6 +5,34 @@
 
 #include <algorithm>
 
+namespace {
+
+enum class Outcome { Open, Unanswered, Whole, Cut };
+
+// What each way a reply ends comes to. Every end is named, so that a new one is not taken for
+// any of these without a compiler warning.
+Outcome outcomeOf(ReplyFraming::End end)
+{
+    using End = ReplyFraming::End;
+    switch (end) {
+    case End::None:
+        break;
+    case End::Unanswered:
+        return Outcome::Unanswered;
+    case End::Counted:
+    case End::Paused:
+        return Outcome::Whole;
+    case End::TimeLimit:
+    case End::BufferFull:
+    case End::LineLost:
+    case End::Interrupted:
+        return Outcome::Cut;
+    }
+    return Outcome::Open;
+}
+
+} // namespace
+
 QByteArray ReplyFraming::whatHasArrived(Line &link)
 {
     return link.input();
@@ -16,15 +44,45 @@ ReplyFraming::Time ReplyFraming::linePause(const LineSettings &line, Time heldBa
     return std::max<Time>(20ms, line.timeFor(10)) + heldBack;
 }
 
+ReplyFraming::Time ReplyFraming::Rules::silence() const
+{
+    return pause ? Time(*pause) : linePause;
+}
+
+std::optional<ReplyFraming::Time> ReplyFraming::Rules::endingPause() const
+{
+    if (bytes > 0)
+        return std::nullopt;
+    return silence();
+}
+
+ReplyFraming::Rules ReplyFraming::exchangeRules(const Asked &asked, Time linePause, bool last)
+{
+    Rules rules;
+    static_cast<Asked &>(rules) = asked;
+    rules.linePause = linePause;
+    // Before the next request a late tail must have come, or it would pass for the next reply;
+    // after the last, a reply that a count ended ends the run at its last byte.
+    rules.quiet = last && !rules.endingPause() && !asked.pause ? Time(0) : rules.silence();
+    rules.lateReply = last ? Time(0) : Time(asked.wait);
+    rules.capacity = Line::kReceiveCapacity;
+    return rules;
+}
+
 ReplyFraming::ReplyFraming(const Rules &rules)
     : m_rules(rules)
 {
 }
 
+bool ReplyFraming::answered() const
+{
+    const Outcome outcome = outcomeOf(m_end);
+    return outcome == Outcome::Whole || outcome == Outcome::Cut;
+}
+
 bool ReplyFraming::cut() const
 {
-    return m_end == End::TimeLimit || m_end == End::BufferFull || m_end == End::LineLost
-        || m_end == End::Interrupted;
+    return outcomeOf(m_end) == Outcome::Cut;
 }
 
 ReplyFraming::Take ReplyFraming::arrived(Time at, qsizetype kept, qint64 lost)
@@ -42,9 +100,9 @@ ReplyFraming::Take ReplyFraming::arrived(Time at, qsizetype kept, qint64 lost)
         gather(at, kept, lost, take);
         break;
     case Phase::Gathering:
-        // A byte that comes at the reply's longest time or later cuts it there; by a count, the
-        // longest time has its own deadline.
-        if (m_rules.bytes == 0 && at >= m_firstByteAt + m_rules.longest) {
+        // A byte that comes at the reply's longest time or later cuts it there. (A count that
+        // is not reached by then has been cut at that time already.)
+        if (at >= m_firstByteAt + m_rules.longest) {
             endReply(m_firstByteAt + m_rules.longest, End::TimeLimit);
             m_lastArrival = at;
             m_replyLost += kept + lost;
@@ -114,20 +172,19 @@ void ReplyFraming::timePassed(Time now)
     // Each end is dated when it was due, not when its timer was served.
     switch (m_phase) {
     case Phase::Waiting:
-        if (now < m_rules.firstByte)
+        if (now < m_rules.wait)
             return;
         m_end = End::Unanswered;
         m_phase = Phase::Quieting;
-        m_endedAt = m_rules.firstByte;
+        m_endedAt = m_rules.wait;
         break;
-    case Phase::Gathering:
-        if (m_rules.bytes == 0 && now >= m_lastArrival + m_rules.pause)
-            endReply(m_lastArrival + m_rules.pause, End::Paused);
-        else if (m_rules.bytes > 0 && now >= m_firstByteAt + m_rules.longest)
-            endReply(m_firstByteAt + m_rules.longest, End::TimeLimit);
-        else
+    case Phase::Gathering: {
+        const auto [due, end] = gatheringEnd();
+        if (now < due)
             return;
+        endReply(due, end);
         break;
+    }
     case Phase::Quieting:
     case Phase::Done:
         break;
@@ -155,6 +212,16 @@ void ReplyFraming::endEarly(Time at, End end)
     m_phase = Phase::Done;
 }
 
+// A reply that a pause ends has no deadline but its pause: its longest time cuts it only when a
+// byte really comes that late. One that a count ends waits for no pause, only up to its longest
+// time.
+std::pair<ReplyFraming::Time, ReplyFraming::End> ReplyFraming::gatheringEnd() const
+{
+    if (const std::optional<Time> pause = m_rules.endingPause())
+        return {m_lastArrival + *pause, End::Paused};
+    return {m_firstByteAt + m_rules.longest, End::TimeLimit};
+}
+
 ReplyFraming::Time ReplyFraming::freeFrom() const
 {
     return m_end == End::Unanswered ? m_endedAt + m_rules.lateReply : m_endedAt;
@@ -169,10 +236,9 @@ ReplyFraming::Time ReplyFraming::nextDeadline() const
 {
     switch (m_phase) {
     case Phase::Waiting:
-        return m_rules.firstByte;
+        return m_rules.wait;
     case Phase::Gathering:
-        return m_rules.bytes > 0 ? m_firstByteAt + m_rules.longest
-                                 : m_lastArrival + m_rules.pause;
+        return gatheringEnd().first;
     case Phase::Quieting:
         return quietDeadline();
     case Phase::Done:

@@ -4,6 +4,8 @@
 #include <QtGlobal>
 
 #include <chrono>
+#include <optional>
+#include <utility>
 
 class Line;
 struct LineSettings;
@@ -28,24 +30,41 @@ class ReplyFraming
 public:
     using Time = std::chrono::microseconds;
 
-    struct Rules
+    // What the one who asks wants of a reply: the query's options, which QuerySettings holds as
+    // they are.
+    struct Asked
     {
-        Time firstByte{std::chrono::seconds(2)};
+        // How long the first byte is waited for.
+        std::chrono::milliseconds wait{2000};
         // A reply is cut when a byte of it comes this long or longer after its first byte, and
         // the line is given up on when a byte still comes this long after the reply's end.
         // Neither is a deadline: a reply that falls silent ends at its pause, however long.
-        Time longest{std::chrono::seconds(2)};
-        // The silence that ends a reply, unless a count of bytes does.
-        Time pause{std::chrono::milliseconds(20)};
+        std::chrono::milliseconds longest{2000};
+        // The silence that ends a reply, when one is named instead of the line's own.
+        std::optional<std::chrono::milliseconds> pause;
+        // When above zero, a reply is complete at this many bytes, and no pause ends it.
+        qsizetype bytes = 0;
+    };
+
+    // The rules of one exchange: what was asked, and what the line and the exchange's place in a
+    // run add to it.
+    struct Rules : Asked
+    {
+        // The silence that ends a reply by the line's own measure (linePause()), unless a pause
+        // was asked for.
+        Time linePause{std::chrono::milliseconds(20)};
         // The silence after the reply before the line is free; zero frees it at once.
         Time quiet{std::chrono::milliseconds(20)};
         // After an exchange without a reply, the line is free no sooner than this long after
         // its wait, so that a reply that comes that late is seen as late, never as the next
         // request's. The line is given up on as never quiet this much later too.
         Time lateReply{0};
-        // When above zero, the reply is complete at this many bytes and no pause ends it.
-        qsizetype bytes = 0;
         qsizetype capacity = 64 * 1024;
+
+        // The pause asked for, or else the line's own.
+        Time silence() const;
+        // The pause that ends a reply: none when a count of bytes does.
+        std::optional<Time> endingPause() const;
     };
 
     enum class Phase { Waiting, Gathering, Quieting, Done };
@@ -70,6 +89,12 @@ public:
     // line's server and TCP).
     static Time linePause(const LineSettings &line, Time heldBack = Time(0));
 
+    // The rules of one exchange of a run over a Line whose own pause is `linePause`: a reply
+    // holds what the link's receive buffer does at most; before the next request the line must
+    // be quiet for one pause, and a reply later than the wait must have come; after the last,
+    // nothing waits after a reply that a count of bytes ended, unless a pause was asked for.
+    static Rules exchangeRules(const Asked &asked, Time linePause, bool last);
+
     explicit ReplyFraming(const Rules &rules);
 
     // `kept` bytes arrived at `at` and, behind them, `lost` more that no buffer could keep.
@@ -85,7 +110,7 @@ public:
     Phase phase() const { return m_phase; }
     End end() const { return m_end; }
     bool cut() const;
-    bool answered() const { return m_end != End::None && m_end != End::Unanswered; }
+    bool answered() const;
     // Until then, nothing changes unless bytes arrive.
     Time nextDeadline() const;
 
@@ -105,6 +130,8 @@ private:
     void follow(qsizetype kept, qint64 lost, Take &take);
     void endReply(Time at, End end);
     void endEarly(Time at, End end);
+    // When the reply being gathered ends unless bytes come first, and how.
+    std::pair<Time, End> gatheringEnd() const;
     Time quietDeadline() const;
     // When the line would have been free had it been quiet.
     Time freeFrom() const;

@@ -67,7 +67,7 @@ using namespace Qt::Literals::StringLiterals;
 using enum Field::For;
 using Outcome = const ExchangeOutcome &;
 
-const std::array<Field, 14> kFields{{
+const auto kFields = std::to_array<Field>({
     {.json = "consulta"_L1, .csv = "consulta"_L1,
      .text = [](Outcome o) { return QString::number(o.number); },
      .value = [](Outcome o) -> QJsonValue { return o.number; }},
@@ -98,7 +98,7 @@ const std::array<Field, 14> kFields{{
     {.json = "sobrante"_L1, .of = Followed,
      .value = [](Outcome o) -> QJsonValue { return compactHex(o.after); }},
     {.csv = "fin"_L1, .text = [](Outcome o) { return ending(o.end); }},
-}};
+});
 
 } // namespace
 

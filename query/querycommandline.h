@@ -12,19 +12,13 @@
 #include <chrono>
 #include <optional>
 
-// What one run of the query mode is to do: the line, and how often and how long to ask.
-struct QuerySettings
+// What one run of the query mode is to do: the line, how often to ask, and what ends each reply,
+// as the framing takes it.
+struct QuerySettings : ReplyFraming::Asked
 {
     PortId port;
     LineSettings line;
     QByteArray request = Request::standard();
-    std::chrono::milliseconds wait{2000};
-    // The longest a reply may take from its first byte.
-    std::chrono::milliseconds longest{2000};
-    // The silence that ends a reply, when the script names one instead of the line's rule.
-    std::optional<std::chrono::milliseconds> pause;
-    // When above zero, a reply is complete at this many bytes.
-    qsizetype bytes = 0;
     int times = 1;
     std::chrono::milliseconds interval{0};
     const ReportFormat::Choice *format = ReportFormat::choices().data();

@@ -74,24 +74,10 @@ void QueryRun::stop(int status)
 
 ReplyFraming::Rules QueryRun::rules() const
 {
-    ReplyFraming::Rules rules;
-    rules.firstByte = m_settings.wait;
-    rules.longest = m_settings.longest;
     // A network line's pause also outlasts what its server and TCP hold back.
-    rules.pause = m_settings.pause
-        ? ReplyFraming::Time(*m_settings.pause)
-        : ReplyFraming::linePause(m_link->settings(), m_link->heldBack());
-    rules.bytes = m_settings.bytes;
-    rules.capacity = Line::kReceiveCapacity;
-    // A script that counts the reply's bytes waits for no pause; the line must still be quiet
-    // before another request goes out, or a late tail would pass for the next reply.
-    const bool last = m_exchange >= m_settings.times;
-    rules.quiet = last && m_settings.bytes > 0 && !m_settings.pause ? ReplyFraming::Time(0)
-                                                                     : rules.pause;
-    // A device that answers later than the wait: its reply must come before the next request,
-    // as bytes without a request, or it would pass for the next one's.
-    rules.lateReply = last ? ReplyFraming::Time(0) : rules.firstByte;
-    return rules;
+    return ReplyFraming::exchangeRules(
+        m_settings, ReplyFraming::linePause(m_link->settings(), m_link->heldBack()),
+        m_exchange >= m_settings.times);
 }
 
 ReplyFraming::Time QueryRun::sinceRequest(Clock::time_point at) const

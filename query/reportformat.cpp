@@ -5,11 +5,12 @@
 
 std::span<const ReportFormat::Choice> ReportFormat::choices()
 {
-    static const std::array<Choice, 3> all{{
+    // In the order that the help and the refusals name them; the compiler counts the rows.
+    static const auto all = std::to_array<Choice>({
         {QLatin1String("lineas"), linesFormat},
         {QLatin1String("json"), jsonFormat},
         {QLatin1String("csv"), csvFormat},
-    }};
+    });
     return all;
 }
 

@@ -3,8 +3,8 @@
 // One poll loop: read the line, run the timed actions that are due, write what is pending.
 
 #include "line.h"
-#include "linesettings.h"
 #include "options.h"
+#include "peersettings.h"
 
 #include <fcntl.h>
 #include <poll.h>

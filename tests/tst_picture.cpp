@@ -1,7 +1,7 @@
 // The program's icon in the window and on it, sharp at the screen's pixel ratio. Run as it is,
 // at QT_SCALE_FACTOR=2 (the ctest entry tst_picture_200), and with two screens of different pixel
 // ratios (tst_picture_two_screens).
-#include "toolkit/twips.h"
+#include "widgetkit/twips.h"
 #include "windowfixture.h"
 
 #include <QLabel>

@@ -1,5 +1,5 @@
 // "Enviar" and its one-character box, with the test playing the device.
-#include "toolkit/programend.h"
+#include "widgetkit/programend.h"
 #include "windowfixture.h"
 
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "link/seriallink.h"
 #include "messagecatcher.h"
 #include "ptydevice.h"
-#include "toolkit/programend.h"
+#include "widgetkit/programend.h"
 #include "window/mainwindow.h"
 
 #include <QApplication>

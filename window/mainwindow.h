@@ -1,7 +1,7 @@
 #pragma once
 
 #include "settings/linesettings.h"
-#include "toolkit/busypointer.h"
+#include "widgetkit/busypointer.h"
 #include "window/portoptions.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "window/portoptionspanel.h"
 
 #include "link/devicelister.h"
-#include "toolkit/twips.h"
+#include "widgetkit/twips.h"
 #include "window/portlist.h"
 
 #include <QComboBox>

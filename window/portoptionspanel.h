@@ -1,7 +1,7 @@
 #pragma once
 
 #include "settings/settingcatalog.h"
-#include "toolkit/wholeframe.h"
+#include "widgetkit/wholeframe.h"
 
 #include <array>
 

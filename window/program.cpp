@@ -4,7 +4,7 @@
 #include "link/portnames.h"
 #include "link/portopening.h"
 #include "toolkit/endsignals.h"
-#include "toolkit/programend.h"
+#include "widgetkit/programend.h"
 #include "window/mainwindow.h"
 #include "window/outsideend.h"
 #include "window/programicon.h"

@@ -1,9 +1,9 @@
 #include "window/receivepanel.h"
 
 #include "link/linktext.h"
-#include "toolkit/captionfit.h"
 #include "toolkit/renderings.h"
-#include "toolkit/twips.h"
+#include "widgetkit/captionfit.h"
+#include "widgetkit/twips.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/wholeframe.h"
+#include "widgetkit/wholeframe.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,8 +1,8 @@
 #include "window/sendbox.h"
 
 #include "link/linktext.h"
-#include "toolkit/classicfont.h"
-#include "toolkit/twips.h"
+#include "widgetkit/classicfont.h"
+#include "widgetkit/twips.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -114,6 +114,8 @@ private slots:
     void framing();
     void lostLine_data();
     void lostLine();
+    void exchangeInARun_data();
+    void exchangeInARun();
     void linePause_data();
     void linePause();
     void networkPause_data();
@@ -209,7 +211,7 @@ void TestReplyFraming::framing()
     QFETCH(QString, arrivals);
 
     ReplyFraming::Rules rules;
-    rules.firstByte = 1000ms;
+    rules.wait = 1000ms;
     rules.longest = std::chrono::milliseconds(longestMs);
     rules.pause = 20ms;
     rules.quiet = std::chrono::milliseconds(quietMs);
@@ -250,6 +252,45 @@ void TestReplyFraming::lostLine()
     QVERIFY(framing.answered());
     QTEST(framing.cut(), "cut");
     QCOMPARE(framing.replySize(), qsizetype(2));
+}
+
+void TestReplyFraming::exchangeInARun_data()
+{
+    QTest::addColumn<qsizetype>("bytes");
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<bool>("last");
+    QTest::addColumn<int>("quietMs");
+    QTest::addColumn<int>("lateReplyMs");
+
+    // The wait is 300 ms and the line's own pause 20 ms throughout; -1 asks for no pause.
+    QTest::newRow("between two exchanges") << qsizetype(0) << -1 << false << 20 << 300;
+    QTest::newRow("after the last") << qsizetype(0) << -1 << true << 20 << 0;
+    QTest::newRow("an asked pause in place of the line's") << qsizetype(0) << 50 << false << 50
+                                                           << 300;
+    QTest::newRow("a count, between two exchanges") << qsizetype(2) << -1 << false << 20 << 300;
+    QTest::newRow("a count ends the run at its last byte") << qsizetype(2) << -1 << true << 0 << 0;
+    QTest::newRow("a count with an asked pause, after the last") << qsizetype(2) << 50 << true
+                                                                  << 50 << 0;
+}
+
+void TestReplyFraming::exchangeInARun()
+{
+    QFETCH(qsizetype, bytes);
+    QFETCH(int, pauseMs);
+    QFETCH(bool, last);
+    QFETCH(int, quietMs);
+    QFETCH(int, lateReplyMs);
+
+    ReplyFraming::Asked asked;
+    asked.wait = 300ms;
+    asked.bytes = bytes;
+    if (pauseMs >= 0)
+        asked.pause = std::chrono::milliseconds(pauseMs);
+    const ReplyFraming::Rules rules = ReplyFraming::exchangeRules(asked, 20ms, last);
+    QCOMPARE(rules.quiet, Time(std::chrono::milliseconds(quietMs)));
+    QCOMPARE(rules.lateReply, Time(std::chrono::milliseconds(lateReplyMs)));
+    QCOMPARE(rules.wait, asked.wait);
+    QCOMPARE(rules.endingPause().has_value(), bytes == 0);
 }
 
 void TestReplyFraming::linePause_data()

@@ -3,9 +3,9 @@
 // failure is that of a device that does not exist.
 #include "messagecatcher.h"
 #include "testbytes.h"
-#include "toolkit/captionfit.h"
-#include "toolkit/programend.h"
-#include "toolkit/twips.h"
+#include "widgetkit/captionfit.h"
+#include "widgetkit/programend.h"
+#include "widgetkit/twips.h"
 #include "window/mainwindow.h"
 #include "window/program.h"
 #include "window/receivepanel.h"

@@ -1,4 +1,4 @@
-#include "toolkit/classicfont.h"
+#include "widgetkit/classicfont.h"
 
 #include <QFontDatabase>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "toolkit/wholeframe.h"
+#include "widgetkit/wholeframe.h"
 
 #include <QStyleOptionGroupBox>
 #include <QStylePainter>

@@ -1,4 +1,4 @@
-#include "linesettings.h"
+#include "peersettings.h"
 
 // termios2 lives in the kernel's header, which clashes with <termios.h>: this file has only it.
 #include <asm/ioctls.h>

@@ -1,4 +1,4 @@
-#include "toolkit/busypointer.h"
+#include "widgetkit/busypointer.h"
 
 #include <QCursor>
 #include <QGuiApplication>

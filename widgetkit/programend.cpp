@@ -1,4 +1,4 @@
-#include "toolkit/programend.h"
+#include "widgetkit/programend.h"
 
 void ProgramEnd::endProgram(int status)
 {

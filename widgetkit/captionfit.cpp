@@ -1,4 +1,4 @@
-#include "toolkit/captionfit.h"
+#include "widgetkit/captionfit.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

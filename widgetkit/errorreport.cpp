@@ -1,4 +1,4 @@
-#include "toolkit/errorreport.h"
+#include "widgetkit/errorreport.h"
 
 #include "toolkit/standardstreams.h"
 
