@@ -39,18 +39,11 @@ readonly FORMAT=recepcion-aarch64
 readonly BINFMT=/proc/sys/fs/binfmt_misc
 readonly NO_ROOT_STATUS=3
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/recepcion-serial
-root=${RECEPCION_ARM64_ROOT:-$cache/arm64-root}
-stamp_text="bookworm minbase, arm64; backports: ${BACKPORTS_PACKAGES[*]}; ${PACKAGES[*]}"
-
-say() {
-    echo "arm64 root: $*" >&2
-}
-
-# In a chroot whose root is no mount point the root cannot be made private in a new mount
-# namespace; the namespace then keeps the propagation it had, as the Wine runs do.
-propagation=private
-unshare --mount --propagation private true 2>/dev/null || propagation=unchanged
+# shellcheck source=scripts/rootlib.sh
+source "$source_dir/scripts/rootlib.sh"
+root_setup arm64 "${RECEPCION_ARM64_ROOT:-$root_cache/arm64-root}" \
+    "bookworm minbase, arm64; backports: ${BACKPORTS_PACKAGES[*]}; ${PACKAGES[*]}"
+propagation=$(root_propagation)
 
 # emulator: the root's qemu for arm64, as Debian registers it (argv[0] kept, flag P).
 emulator() {
@@ -76,15 +69,15 @@ registered() {
 # qemu-user-static gives systemd, under this script's name and with the root's emulator.
 register() {
     local path line
-    path=$(emulator "$root") || { say "the root has no qemu-aarch64"; return 1; }
+    path=$(emulator "$root") || { root_say "the root has no qemu-aarch64"; return 1; }
     if [[ ! -w $BINFMT/register ]]; then
         mount -t binfmt_misc binfmt_misc "$BINFMT" 2>/dev/null || {
-            say "cannot mount binfmt_misc on $BINFMT"
+            root_say "cannot mount binfmt_misc on $BINFMT"
             return 1
         }
     fi
     line=$(grep -h '^:qemu-aarch64:' "$root/usr/lib/binfmt.d/qemu-aarch64.conf" 2>/dev/null) || {
-        say "the root's qemu-user-static has no /usr/lib/binfmt.d/qemu-aarch64.conf"
+        root_say "the root's qemu-user-static has no /usr/lib/binfmt.d/qemu-aarch64.conf"
         return 1
     }
     # :name:type:offset:magic:mask:interpreter:flags. F opens the emulator now, so that the
@@ -93,7 +86,7 @@ register() {
     [[ ! -e $BINFMT/$FORMAT ]] || echo -1 >"$BINFMT/$FORMAT"
     if ! printf ':%s:%s:%s:%s:%s:%s:PF' "$FORMAT" "$type" "$offset" "$magic" "$mask" \
         "$root$path" >"$BINFMT/register"; then
-        say "the kernel refused the binfmt_misc format $FORMAT"
+        root_say "the kernel refused the binfmt_misc format $FORMAT"
         return 1
     fi
 }
@@ -163,57 +156,23 @@ in_root() {
 
 # ready: the stamp of a finished root, its emulator registered, and an arm64 program that runs.
 ready() {
-    [[ -f $root/.recepcion-stamp && $(<"$root/.recepcion-stamp") == "$stamp_text" ]] || return 1
+    root_stamped || return 1
     registered || return 1
     [[ $(in_root /lib/ld-linux-aarch64.so.1 --version 2>/dev/null) == "ld.so "* ]]
 }
 
-# mirror: the Debian archive of the machine's own apt sources, as for Wine 10's root.
-mirror() {
-    if [[ -n ${RECEPCION_DEBIAN_MIRROR:-} ]]; then
-        echo "$RECEPCION_DEBIAN_MIRROR"
-        return
-    fi
-    local url
-    url=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '
-        /^URIs:/ { uris = $2 }
-        /^Suites:/ { for (i = 2; i <= NF; i++) if ($i !~ /-security$/) ok = 1 }
-        /^$/ { if (ok && uris ~ /\/debian\/?$/) { print uris; exit } uris = ""; ok = 0 }
-        END { if (ok && uris ~ /\/debian\/?$/) print uris }' | head -1)
-    [[ -n $url ]] || url=$(grep -hE '^deb[[:space:]]+(\[[^]]*\][[:space:]]+)?[a-z]+://[^ ]*/debian/?[[:space:]]' \
-        /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null \
-        | sed -E 's/^deb[[:space:]]+(\[[^]]*\][[:space:]]+)?//' | awk '{ print $1; exit }')
-    echo "${url:-http://deb.debian.org/debian}"
-}
-
 # make_root: a new root in place of any other; the emulator registered once it is in.
 make_root() {
-    local tool url new=$root.new log
-    for tool in debootstrap:debootstrap flock:util-linux; do
-        command -v "${tool%%:*}" >/dev/null && continue
-        if ! { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${tool#*:}"; } \
-            </dev/null >&2; then
-            say "${tool%%:*} is missing and could not be installed (apt-get install ${tool#*:})"
-            return 1
-        fi
-    done
-    url=$(mirror)
-    log=$(dirname "$root")/arm64-root.log
-    say "making it in $root from $url (about 3 minutes and 2.6 GB, once)"
-    rm -rf "$new"
-    if ! debootstrap --variant=minbase bookworm "$new" "$url" >"$log" 2>&1; then
-        say "debootstrap bookworm from $url failed: $(tail -1 "$log") (all of it in $log)"
-        rm -rf "$new"
-        return 1
-    fi
+    local new=$root.new
+    root_begin bookworm "about 3 minutes and 2.6 GB, once" || return 1
+    # shellcheck disable=SC2154 # root_url: set by root_begin
     printf 'deb %s bookworm main\ndeb %s bookworm-updates main\ndeb %s bookworm-backports main\n' \
-        "$url" "$url" "$url" >"$new/etc/apt/sources.list"
+        "$root_url" "$root_url" "$root_url" >"$new/etc/apt/sources.list"
     # The emulator first, so that the arm64 packages' own scripts can run.
     local install="apt-get update -qq && apt-get install -y -qq --no-install-recommends"
     if ! root=$new in_root bash -c "dpkg --add-architecture arm64 && $install \
-        -t bookworm-backports ${BACKPORTS_PACKAGES[*]}" </dev/null >>"$log" 2>&1; then
-        say "installing qemu-user-static from bookworm-backports in the root failed: $(tail -1 "$log") (all of it in $log)"
-        rm -rf "$new"
+        -t bookworm-backports ${BACKPORTS_PACKAGES[*]}" </dev/null >>"$(root_log)" 2>&1; then
+        root_failed "installing qemu-user-static from bookworm-backports in the root"
         return 1
     fi
     if ! root=$new register; then
@@ -221,43 +180,34 @@ make_root() {
         return 1
     fi
     if ! root=$new in_root bash -c "DEBIAN_FRONTEND=noninteractive $install ${PACKAGES[*]} \
-        && apt-get clean" </dev/null >>"$log" 2>&1; then
-        say "installing the packages in the root failed: $(tail -1 "$log") (all of it in $log)"
-        rm -rf "$new"
+        && apt-get clean" </dev/null >>"$(root_log)" 2>&1; then
+        root_failed "installing the packages in the root"
         return 1
     fi
-    echo "$stamp_text" >"$new/.recepcion-stamp"
-    rm -rf "$root"
-    mv "$new" "$root"
+    root_finish
     # The emulator moved with the root: register it at its new path.
     register
 }
 
-if ((EUID != 0)); then
-    say "needs root (debootstrap, chroot and binfmt_misc)"
-    exit "$NO_ROOT_STATUS"
-fi
+root_needs_root "debootstrap, chroot and binfmt_misc" || exit "$NO_ROOT_STATUS"
 if [[ ${1:-} == --check ]]; then
     ready && echo "$root"
     exit
 fi
-mkdir -p "$(dirname "$root")" || { say "cannot make $(dirname "$root")"; exit "$NO_ROOT_STATUS"; }
-# One maker at a time: parallel runs wait here for the first one's root.
-exec 9>"$root.lock"
-flock 9
+root_lock || exit "$NO_ROOT_STATUS"
 if ! ready; then
-    if [[ -f $root/.recepcion-stamp && $(<"$root/.recepcion-stamp") == "$stamp_text" ]]; then
+    if root_stamped; then
         # A root that is whole, after a restart: only its format is missing.
         register || exit "$NO_ROOT_STATUS"
     else
         make_root || exit "$NO_ROOT_STATUS"
     fi
     if ! ready; then
-        say "arm64 programs do not start in the root $root (binfmt_misc: $(xargs <"$BINFMT/$FORMAT" 2>/dev/null))"
+        root_say "arm64 programs do not start in the root $root (binfmt_misc: $(xargs <"$BINFMT/$FORMAT" 2>/dev/null))"
         exit "$NO_ROOT_STATUS"
     fi
 fi
-exec 9>&-
+root_unlock
 if [[ ${1:-} == --run ]]; then
     shift
     in_root --net "$@"

@@ -12,7 +12,9 @@ set -euo pipefail
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # shellcheck source-path=SCRIPTDIR/..
 source "$source_dir/tests/scriptlib.sh"
-build_dir=$source_dir/build-release
+# shellcheck source=scripts/buildlib.sh
+source "$source_dir/scripts/buildlib.sh"
+build_dir=$release_build_dir
 
 if [[ -f $source_dir/scripts/install-deps.sh ]]; then
     bash "$source_dir/scripts/install-deps.sh"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the program, the simulator and the tests for 64-bit ARM Linux (arm64, as a Debian
-# 12 bench board runs them) and packages it: build-arm64/recepcion-serial_<version>_arm64.deb.
-#   ARM64_BUILD_DIR   where to build (default: build-arm64/ in the source tree)
+# 12 bench board runs them) and packages it: build/arm64/recepcion-serial_<version>_arm64.deb.
+#   ARM64_BUILD_DIR   where to build (default: build/arm64/ in the source tree)
 #   BUILD_TYPE        CMake build type (default: RelWithDebInfo)
 #   --no-package      build only; the package is left to cpack (or ctest's test_package)
 # The build runs in a Debian 12 root with the cross compiler and Qt for arm64, made once and kept
@@ -11,22 +11,10 @@
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build_dir=${ARM64_BUILD_DIR:-$source_dir/build-arm64}
-
-package=true
-for argument in "$@"; do
-    case $argument in
-    --no-package) package=false ;;
-    -h | --help)
-        sed -n '2,10s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
-        exit 0
-        ;;
-    *)
-        echo "build-arm64: unknown argument '$argument'" >&2
-        exit 2
-        ;;
-    esac
-done
+# shellcheck source=scripts/buildlib.sh
+source "$source_dir/scripts/buildlib.sh"
+build_dir=$arm64_build_dir
+build_arguments "${BASH_SOURCE[0]}" "$@"
 
 case $build_dir in
 "$source_dir"/*) ;;
@@ -39,9 +27,7 @@ esac
 
 bash "$source_dir/scripts/arm64-root.sh" >/dev/null || exit $?
 
-generator=()
-# A build folder keeps the generator it was first configured with; name Ninja only for a new one.
-[[ -f $build_dir/CMakeCache.txt ]] || generator=(-G Ninja)
+build_generator "$build_dir"
 commands="cmake -S '$source_dir' -B '$build_dir' ${generator[*]} \
     -DCMAKE_TOOLCHAIN_FILE='$source_dir/cmake/aarch64-linux-gnu.cmake' \
     -DCMAKE_BUILD_TYPE='${BUILD_TYPE:-RelWithDebInfo}' \

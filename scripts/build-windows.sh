@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the program for 64-bit Windows with MinGW-w64 and packages it: a ZIP of the folder
 # that runs on Windows and an NSIS installer, both in the build folder.
-#   WINDOWS_BUILD_DIR   where to build (default: build-windows/ in the source tree)
+#   WINDOWS_BUILD_DIR   where to build (default: build/windows/ in the source tree)
 #   RECEPCION_WINDOWS_QT  Qt for Windows: a Qt prefix folder or its .tar.xz (default: the tarball in
 #                       ../shared/windows-qt/ beside the source tree, when it is there)
 #   --no-package        build only; the packages are left to cpack (or ctest, which makes them)
@@ -11,24 +11,13 @@
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build_dir=${WINDOWS_BUILD_DIR:-$source_dir/build-windows}
+# shellcheck source=scripts/buildlib.sh
+source "$source_dir/scripts/buildlib.sh"
+build_dir=$windows_build_dir
 default_qt=$source_dir/../shared/windows-qt/qt-6.4.2-win64-mingw.tar.xz
 readonly NO_QT_STATUS=3 NO_TOOLS_STATUS=4
 
-package=true
-for argument in "$@"; do
-    case $argument in
-    --no-package) package=false ;;
-    -h | --help)
-        sed -n '2,12s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
-        exit 0
-        ;;
-    *)
-        echo "build-windows: unknown argument '$argument'" >&2
-        exit 2
-        ;;
-    esac
-done
+build_arguments "${BASH_SOURCE[0]}" "$@"
 
 say() { echo "build-windows: $*" >&2; }
 
@@ -118,10 +107,7 @@ else
     unpack_qt "$qt_source"
 fi
 
-generator=()
-if [[ ! -f $build_dir/CMakeCache.txt ]]; then
-    generator=(-G Ninja)
-fi
+build_generator "$build_dir"
 # The Wine tests' device is the Linux build's simulator (scripts/test.sh names it).
 simulator=()
 if [[ -n ${RECEPCION_SIMULATOR:-} ]]; then

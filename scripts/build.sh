@@ -5,14 +5,10 @@
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build_dir=${BUILD_DIR:-$source_dir/build}
-
-generator=()
-# A build folder keeps the generator it was first configured with; asking for another
-# one there is an error, so name Ninja only for a new folder.
-if [[ ! -f $build_dir/CMakeCache.txt ]]; then
-    generator=(-G Ninja)
-fi
+# shellcheck source=scripts/buildlib.sh
+source "$source_dir/scripts/buildlib.sh"
+build_dir=$linux_build_dir
+build_generator "$build_dir"
 
 cmake -S "$source_dir" -B "$build_dir" "${generator[@]}" \
     -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the Linux build's, the same Linux build
-# with ASan and UBSan (build-sanitize/), then the Windows build's under Debian 12's Wine 8 and
+# with ASan and UBSan (build/sanitize/), then the Windows build's under Debian 12's Wine 8 and
 # Debian 13's Wine 10 (scripts/build-windows.sh, tests/wine/make-wine10-root.sh), then the arm64
 # build's under emulation, in a Debian 12 root (scripts/build-arm64.sh, scripts/arm64-root.sh).
 # Extra arguments go to every ctest run, e.g.
@@ -14,9 +14,9 @@
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build_dir=${BUILD_DIR:-$source_dir/build}
-windows_build_dir=${WINDOWS_BUILD_DIR:-$source_dir/build-windows}
-arm64_build_dir=${ARM64_BUILD_DIR:-$source_dir/build-arm64}
+# shellcheck source=scripts/buildlib.sh
+source "$source_dir/scripts/buildlib.sh"
+build_dir=$linux_build_dir
 # Every ctest run gets this mark in its environment, and so every process its tests start, unless
 # one clears its environment (the Wine 10 root's Wine keeps the RECEPCION_* variables; what runs
 # in the arm64 root ends with its PID namespace). It is this run's own, so that another run on
@@ -29,19 +29,18 @@ linux_status=0
 env "$run_mark" ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" "$@" || linux_status=$?
 
 # --- The Linux build again, with AddressSanitizer and UndefinedBehaviorSanitizer ---------------
-# The program, its module, the simulator and the Linux tests, built in build-sanitize/ (Debug),
+# The program, its module, the simulator and the Linux tests, built in build/sanitize/ (Debug),
 # every one of them halting at its first report, with a status of its own (86) that no test takes
 # for the program's 0, 1 or 2. Left out: test_vm, the virtual machine, which checks the program
 # against the kernel's drivers and would add its 7 minutes on 2 cores again; the Windows build is
 # not sanitized. Leak reports are off: leaks are no undefined behaviour, and
 # the ones seen are libdbus's (through Qt's accessibility bridge) and the port list's search
 # thread, which a window that ends while the system holds that search leaves on purpose.
-sanitize_dir=${SANITIZE_BUILD_DIR:-$source_dir/build-sanitize}
+sanitize_dir=$sanitize_build_dir
 sanitize_flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-sanitize_generator=()
-[[ -f $sanitize_dir/CMakeCache.txt ]] || sanitize_generator=(-G Ninja)
+build_generator "$sanitize_dir"
 sanitize_status=0
-if cmake -S "$source_dir" -B "$sanitize_dir" "${sanitize_generator[@]}" -DCMAKE_BUILD_TYPE=Debug \
+if cmake -S "$source_dir" -B "$sanitize_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS="$sanitize_flags" -DCMAKE_C_FLAGS="$sanitize_flags" >/dev/null \
     && cmake --build "$sanitize_dir" --parallel "$(nproc)"; then
     ASAN_OPTIONS=halt_on_error=1:detect_leaks=0:exitcode=86 \

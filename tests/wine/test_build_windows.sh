@@ -44,7 +44,8 @@ check() {
 
 # A copy of the scripts in a tree with no ../shared beside it, and no RECEPCION_WINDOWS_QT.
 mkdir -p "$tmp/tree/scripts"
-cp "$source_dir/scripts/build-windows.sh" "$source_dir/scripts/install-deps.sh" "$tmp/tree/scripts/"
+cp "$source_dir/scripts/build-windows.sh" "$source_dir/scripts/buildlib.sh" "$source_dir/scripts/install-deps.sh" \
+    "$tmp/tree/scripts/"
 status=0
 env -u RECEPCION_WINDOWS_QT WINDOWS_BUILD_DIR="$tmp/none" \
     bash "$tmp/tree/scripts/build-windows.sh" --no-package >"$tmp/none.out" 2>"$tmp/none.err" </dev/null \
