@@ -530,9 +530,14 @@ void TestLink::portHeldByAnotherProgram()
         pid = other.processId();
     } else if (holder == "zombie") {
         // A child that ended and that its parent, which runs on as the holder, never waits for.
-        other.start(QStringLiteral("sh"), {QStringLiteral("-c"),
-                                           QStringLiteral("true & echo $!; exec \"$0\""),
-                                           dir.filePath(program)});
+        // The child ends only once the shell has become the holder: a shell may reap a child
+        // that ended before it executed the holder, and then no zombie would be left.
+        other.start(QStringLiteral("sh"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("holder=$(readlink -f \"$0\"); "
+                                    "(while [ \"$(readlink /proc/$$/exe)\" != \"$holder\" ]; do sleep 0.01; done) & "
+                                    "echo $!; exec \"$0\""),
+                     dir.filePath(program)});
         QVERIFY2(other.waitForReadyRead(5000), "waited for the zombie's number");
         pid = other.readLine().trimmed().toLongLong();
         const auto zombie = [pid] {
