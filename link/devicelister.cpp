@@ -1,12 +1,8 @@
 #include "link/devicelister.h"
 
-#include "link/serialdevices.h"
-#include "link/windowsportname.h"
+#include "link/devicelister_p.h"
 
 #include <QDeadlineTimer>
-#ifdef Q_OS_WIN
-#include <QSerialPortInfo>
-#endif
 #include <QThread>
 
 #include <chrono>
@@ -16,20 +12,6 @@ namespace {
 
 // A listing takes a few milliseconds; this is for one stuck in a driver.
 constexpr std::chrono::seconds kEndWait{2};
-
-QStringList systemPorts()
-{
-#ifdef Q_OS_WIN
-    // Windows users know a port as Device Manager shows it, COM3 with its description, not as
-    // \\.\COM3. Qt reads Windows' device lists without opening any port.
-    QStringList names;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        names.append(WindowsPortName::withDescription(info.portName(), info.description()));
-    return names;
-#else
-    return SerialDevices::present();
-#endif
-}
 
 DeviceLister::Source &chosenSource()
 {
@@ -75,7 +57,8 @@ void DeviceLister::refresh()
 
 void DeviceLister::start()
 {
-    const Source source = chosenSource() ? chosenSource() : Source(systemPorts);
+    const Source source =
+        chosenSource() ? chosenSource() : Source(DeviceListerPlatform::systemPorts);
     auto found = std::make_shared<QStringList>();
     m_found = found;
     m_thread = QThread::create([source, found] { *found = source(); });

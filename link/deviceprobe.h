@@ -11,7 +11,7 @@
 // changed under it and restored. The probe opens the device without blocking and changes
 // nothing on it: a second open of a line that is open already leaves it as it is. It stays open
 // while Qt opens the port, so that a free port is not closed, and its DTR dropped, between the
-// two opens. Windows has no such marks.
+// two opens. Windows has no such marks, and the probe is built on Unix only.
 class DeviceProbe
 {
 public:

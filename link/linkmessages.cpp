@@ -1,6 +1,7 @@
 #include "link/linkmessages.h"
 
 #include "link/devicecheck.h"
+#include "link/linkmessages_p.h"
 #include "link/portnames.h"
 
 #include <QCoreApplication>
@@ -39,29 +40,8 @@ QString shown(const QString &name)
     return text;
 }
 
-// Qt reports both "no permission" and "held by another program" as PermissionError. On Windows a
-// COM port refused to us is nearly always open in another program; elsewhere the file's own
-// permissions tell the two apart.
-bool heldByAnotherProgram(const PortId &port)
-{
-#ifdef Q_OS_WIN
-    Q_UNUSED(port);
-    return true;
-#else
-    const QFileInfo info(port.device);
-    return info.isReadable() && info.isWritable();
-#endif
-}
-
-// What a device for a numbered port is called on this system, to show in an example.
-QString exampleDevice()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("COM5");
-#else
-    return QStringLiteral("/dev/ttyUSB0");
-#endif
-}
+using LinkMessagesPlatform::heldByAnotherProgram;
+using LinkMessagesPlatform::exampleDevice;
 
 // A numbered port stands for whatever its variable names; a typed device is just itself.
 bool numbered(const PortId &port)

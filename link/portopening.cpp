@@ -3,25 +3,6 @@
 #include <QCoreApplication>
 #include <QThread>
 
-PortOpening::PortOpening(const PortId &port, const LineSettings &settings)
-    : m_port(port)
-    , m_settings(settings)
-{
-#ifndef Q_OS_WIN
-    // Windows' overlapped port notifiers are not moved between threads; there is no lock file
-    // to wait for there either.
-    QThread *owner = QThread::currentThread();
-    m_thread = QThread::create([this, owner] {
-        m_result = SerialLink::openDevice(m_port, m_settings);
-        // Its notifiers go with it, and are watched by the owner's event loop from then on.
-        if (auto *opened = std::get_if<std::unique_ptr<QSerialPort>>(&m_result))
-            (*opened)->moveToThread(owner);
-    });
-    m_thread->setObjectName(QStringLiteral("port opening"));
-    m_thread->start();
-#endif
-}
-
 PortOpening::~PortOpening()
 {
     wait();
@@ -31,12 +12,7 @@ SerialLink::Opened PortOpening::take()
 {
     if (std::exchange(m_taken, true))
         return QCoreApplication::translate("PortOpening", "la apertura del puerto ya se entregó");
-#ifdef Q_OS_WIN
-    return SerialLink::openDevice(m_port, m_settings);
-#else
-    wait();
-    return std::move(m_result);
-#endif
+    return outcome();
 }
 
 void PortOpening::wait()

@@ -26,6 +26,8 @@ public:
     SerialLink::Opened take();
 
 private:
+    // The opening's end, the way this system makes it (portopening_unix.cpp, portopening_win.cpp).
+    SerialLink::Opened outcome();
     void wait();
 
     const PortId m_port;

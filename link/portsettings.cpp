@@ -3,10 +3,6 @@
 #include "link/linereadback.h"
 #include "settings/settingcatalog.h"
 
-#if defined(Q_OS_LINUX)
-#include "link/kerneltermios.h"
-#endif
-
 namespace PortSettings {
 
 std::optional<QString> put(QSerialPort &port, const LineSettings &settings)
@@ -27,21 +23,6 @@ std::optional<QString> put(QSerialPort &port, const LineSettings &settings)
             refused = owned;
     }
     return refused;
-}
-
-std::optional<QString> own(QSerialPort &port, const LineSettings &settings)
-{
-#if defined(Q_OS_LINUX)
-    const SettingCatalog::TermiosForm form = SettingCatalog::termiosForm(settings);
-    if (const int error = KernelTermios::putFlags(
-            int(port.handle()), {form.cflagMask, form.cflag, form.iflagMask, form.iflag})) {
-        return qt_error_string(error);
-    }
-#else
-    Q_UNUSED(port);
-    Q_UNUSED(settings);
-#endif
-    return std::nullopt;
 }
 
 std::optional<SettingRefusal> driverRefusal(QSerialPort &port, const LineSettings &asked)

@@ -7,10 +7,6 @@
 
 #include <algorithm>
 
-#ifndef Q_OS_LINUX
-#include <QSerialPortInfo>
-#endif
-
 namespace {
 
 QByteArray contents(const QString &path)
@@ -59,19 +55,6 @@ QStringList fromSysfs(const QString &ttyClass, const QString &devices)
     }
     std::sort(found.begin(), found.end(), naturalLess);
     return found;
-}
-
-QStringList present()
-{
-#ifdef Q_OS_LINUX
-    return fromSysfs(QStringLiteral("/sys/class/tty"), QStringLiteral("/dev"));
-#else
-    // Elsewhere Qt reads the system's device lists without opening ports.
-    QStringList names;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        names.append(info.systemLocation());
-    return names;
-#endif
 }
 
 std::optional<QString> locationOf(const QString &name)

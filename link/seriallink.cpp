@@ -1,96 +1,30 @@
 #include "link/seriallink.h"
 
-#include "link/deviceprobe.h"
+#include "link/seriallink_p.h"
+
 #include "link/lineloss.h"
 #include "link/linereadback.h"
 #include "link/linkmessages.h"
 #include "link/portnames.h"
 #include "link/portopening.h"
-#include "link/portlock.h"
 #include "link/portsettings.h"
-#include "link/windowsportname.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QThread>
 
 #include <chrono>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <cerrno>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 using namespace std::chrono_literals;
 
-#ifdef Q_OS_UNIX
-// What the first half of an opening did that the user is to be told (a stale lock it removed),
-// carried with the port to the half that can tell it.
-constexpr char kOpeningNotices[] = "recepcion-opening-notices";
-#endif
-
 // Beyond the bytes' own time on the line, for the driver and the adapter to pass them on.
 constexpr std::chrono::milliseconds kDrainMargin = 250ms;
 
-// Bytes that the driver holds and the line has not sent yet, the transmitter included where the
-// driver can tell. A device that cannot say (a pseudo-terminal, some USB adapters) counts as
-// having sent everything.
-qint64 queuedInDriver(QSerialPort *port)
-{
-#ifdef Q_OS_WIN
-    DWORD errors = 0;
-    COMSTAT status{};
-    if (!::ClearCommError(port->handle(), &errors, &status))
-        return 0;
-    return qint64(status.cbOutQue);
-#else
-    int queued = 0;
-    if (::ioctl(port->handle(), TIOCOUTQ, &queued) != 0 || queued < 0)
-        queued = 0;
-#ifdef TIOCSERGETLSR
-    // A UART's own FIFO and shift register are past the driver's queue; its line status says
-    // when they are empty too.
-    unsigned int lineStatus = 0;
-    if (queued == 0 && ::ioctl(port->handle(), TIOCSERGETLSR, &lineStatus) == 0
-        && !(lineStatus & TIOCSER_TEMT)) {
-        queued = 1;
-    }
-#endif
-    return queued;
-#endif
-}
-
-// Raises DTR. A line without modem control (a pseudo-terminal, a virtual COM port, some USB
-// adapters) answers that it has no such control: that is no fault, it still carries data, and
-// the result is then true. Any other refusal gives the system's words.
-std::optional<QString> raiseDtr(QSerialPort *port)
-{
-#ifdef Q_OS_WIN
-    // Qt reports "not supported" as an unknown error here; the system's own code tells it.
-    if (::EscapeCommFunction(port->handle(), SETDTR))
-        return std::nullopt;
-    const DWORD code = ::GetLastError();
-    if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION
-        || code == ERROR_INVALID_PARAMETER) {
-        return std::nullopt;
-    }
-    return qt_error_string(int(code));
-#else
-    if (port->setDataTerminalReady(true)
-        || port->error() == QSerialPort::UnsupportedOperationError) {
-        return std::nullopt;
-    }
-    return port->errorString();
-#endif
-}
+using SerialLinkPlatform::queuedInDriver;
+using SerialLinkPlatform::raiseDtr;
 
 // Puts RTS where the flow control wants it. Without RTS/CTS the link holds it low, as from the
 // open on. Under RTS/CTS, RTS tells the device that the line takes bytes: one that obeys its CTS
@@ -104,10 +38,7 @@ void setRtsFor(QSerialPort *port, QSerialPort::FlowControl flow)
         port->setRequestToSend(false);
         return;
     }
-#ifndef Q_OS_WIN
-    int rts = TIOCM_RTS;
-    ::ioctl(port->handle(), TIOCMBIS, &rts);
-#endif
+    SerialLinkPlatform::raiseRts(port);
 }
 
 } // namespace
@@ -181,60 +112,6 @@ bool SerialLink::adopt(Opened opened)
     return true;
 }
 
-SerialLink::Opened SerialLink::openDevice(const PortId &id, const LineSettings &settings)
-{
-    if (!id.hasDevice())
-        return LinkMessages::noDevice(id);
-#ifdef Q_OS_UNIX
-    // Qt makes the lock file before it looks at the device, so a missing device with a long
-    // name would be reported as a lock that could not be made.
-    if (!QFileInfo::exists(id.device))
-        return LinkMessages::openFailed(id, QSerialPort::DeviceNotFoundError,
-                                        qt_error_string(ENOENT));
-    // Qt would take this lock for a stale one and overwrite it.
-    const PortLock::Reading locks = PortLock::takeOverLocks(id.device);
-    if (locks.holder)
-        return LinkMessages::portHeld(id, *locks.holder);
-    if (locks.stuck)
-        return LinkMessages::staleLockStuck(id, *locks.stuck);
-    QStringList notices;
-    for (const PortLock::StaleLock &removed : locks.removed)
-        notices.append(LinkMessages::staleLockRemoved(id, removed));
-    // Kept open until Qt's open is made.
-    const DeviceProbe probe(id.device);
-    if (probe.holder())
-        return LinkMessages::portHeld(id, *probe.holder());
-#endif
-    // No fault of Qt's reaches handleError() yet: none is connected before the port is open.
-    auto port = std::make_unique<QSerialPort>();
-#ifdef Q_OS_WIN
-    // Qt puts the device prefix that ports past COM9 need only before "COM" in capitals.
-    port->setPortName(WindowsPortName::opened(id.device));
-#else
-    port->setPortName(id.device);
-#endif
-    // Before open() this only tells the port the settings to open with.
-    PortSettings::put(*port, settings);
-    if (!port->open(QIODevice::ReadWrite)) {
-#ifdef Q_OS_UNIX
-        // Qt says "permission" for every lock it could not make; the lock's own state tells.
-        if (port->error() == QSerialPort::PermissionError) {
-            if (const std::optional<PortLock::Holder> holder = PortLock::lockHolder(id.device))
-                return LinkMessages::portHeld(id, *holder);
-            if (const std::optional<PortLock::LockProblem> problem =
-                    PortLock::lockProblem(id.device)) {
-                return LinkMessages::lockNotMade(id, *problem);
-            }
-        }
-#endif
-        return LinkMessages::openFailed(id, port->error(), port->errorString());
-    }
-#ifdef Q_OS_UNIX
-    port->setProperty(kOpeningNotices, notices);
-#endif
-    return port;
-}
-
 SerialLink::Finished SerialLink::finishOpening(Opened opened, const PortId &id)
 {
     if (QString *why = std::get_if<QString>(&opened))
@@ -246,26 +123,17 @@ SerialLink::Finished SerialLink::finishOpening(Opened opened, const PortId &id)
     connect(port, &QSerialPort::readyRead, this, [this, port] { takeArrived(port); });
     connect(port, &QSerialPort::errorOccurred, this,
             [this, port](QSerialPort::SerialPortError error) { handleError(port, error); });
-#ifdef Q_OS_UNIX
-    // Other serial programs hold the device with flock(), which the exclusive mode that Qt
-    // sets does not see, and which does not stop root.
-    if (const std::optional<PortLock::Holder> holder =
-            PortLock::flockDevice(int(port->handle()), id.device)) {
+    // What Qt's open does not see (another program's flock(), its own lock put where other
+    // programs do not look) is found on the open port.
+    QStringList notices;
+    if (const std::optional<QString> held = SerialLinkPlatform::heldOnceOpen(port, id, notices)) {
         port->close();
-        return LinkMessages::portHeld(id, *holder);
+        return *held;
     }
-    // Qt puts the lock in /tmp when the lock folder cannot be written, and says nothing.
-    if (const QString lock = PortLock::lockFilePath(id.device);
-        !lock.isEmpty() && !PortLock::inSharedFolder(lock)) {
-        const QString message = LinkMessages::lockElsewhere(id, lock);
+    for (const QString &message : notices) {
         QMetaObject::invokeMethod(
             this, [this, message] { emit notice(message); }, Qt::QueuedConnection);
     }
-    for (const QString &message : port->property(kOpeningNotices).toStringList()) {
-        QMetaObject::invokeMethod(
-            this, [this, message] { emit notice(message); }, Qt::QueuedConnection);
-    }
-#endif
     // Another port takes the line's settings as it opens; its driver may keep others. Qt's open
     // left some of the catalog's flags as it found them, which are made the settings' own first.
     std::optional<SettingRefusal> refusal = PortSettings::driverRefusal(*port, m_settings);
@@ -384,65 +252,15 @@ void SerialLink::handleError(QSerialPort *source, QSerialPort::SerialPortError e
         return;
     }
     const QString cause = source->errorString();
-#ifdef Q_OS_UNIX
     const bool transfer = error == QSerialPort::ReadError || error == QSerialPort::WriteError
         || error == QSerialPort::ResourceError;
     if (transfer && settledHere(source, error, cause))
         return;
-#endif
     if (error == QSerialPort::WriteError)
         fail(LinkMessages::writeFailed(m_id, cause));
     else
         fail(LinkMessages::lineLost(m_id, LineLoss::of(*source, m_id.device), cause));
 }
-
-#ifdef Q_OS_UNIX
-bool SerialLink::settledHere(QSerialPort *source, QSerialPort::SerialPortError error,
-                             const QString &cause)
-{
-    // A write that would block is the device holding the flow back: Qt keeps the bytes and
-    // sends them when the line takes them again. A read that would block found nothing. Qt
-    // stops reading after either, so reading is started again.
-    const auto goOn = [source] {
-        source->clearError();
-        source->setReadBufferSize(source->readBufferSize());
-        return true;
-    };
-    // A hung-up line reports whatever errno held last, a stale EAGAIN among them: the line's own
-    // state comes first.
-    if (LineLoss::of(*source, m_id.device) != LineLoss::Kind::Failed)
-        return false;
-    if (cause == qt_error_string(EAGAIN))
-        return goOn();
-    if (error == QSerialPort::WriteError)
-        return false;
-    // Qt reports a read that brought no bytes with whatever errno held before (another reader
-    // took them: root is not kept out by the exclusive mode), and a failed read or write alike
-    // as a resource error. A read of our own tells which it was.
-    if (const std::optional<QString> readError = readDirectly(source)) {
-        fail(LinkMessages::lineLost(m_id, LineLoss::Kind::Failed, *readError));
-        return true;
-    }
-    if (error == QSerialPort::ResourceError && source->bytesToWrite() > 0) {
-        fail(LinkMessages::writeFailed(m_id, cause));
-        return true;
-    }
-    return goOn();
-}
-
-std::optional<QString> SerialLink::readDirectly(QSerialPort *source)
-{
-    // What Qt already took comes first.
-    takeArrived(source);
-    char buffer[4096];
-    const ssize_t n = ::read(int(source->handle()), buffer, sizeof buffer);
-    if (n < 0 && errno != EAGAIN && errno != EINTR)
-        return qt_error_string(errno);
-    if (n > 0)
-        keep(QByteArray(buffer, n));
-    return std::nullopt;
-}
-#endif
 
 void SerialLink::fail(const QString &message)
 {

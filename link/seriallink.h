@@ -84,13 +84,13 @@ private:
     Finished finishOpening(Opened opened, const PortId &id);
     void takeArrived(QSerialPort *source);
     void keep(const QByteArray &chunk);
-#ifdef Q_OS_UNIX
     // Whether a read or write error is dealt with here: a line that only pushed back, or a read
-    // that found nothing, goes on; a fault whose operation is found here is reported so.
+    // that found nothing, goes on; a fault whose operation is found here is reported so. Each
+    // system's own (seriallink_unix.cpp, seriallink_win.cpp).
     bool settledHere(QSerialPort *source, QSerialPort::SerialPortError error, const QString &cause);
     // Reads the port past Qt once, keeping what comes; gives the system's words if it fails.
+    // Unix only, where settledHere() uses it.
     std::optional<QString> readDirectly(QSerialPort *source);
-#endif
     void handleError(QSerialPort *source, QSerialPort::SerialPortError error);
     void fail(const QString &message);
     // Closing waits, a bounded time, for what was written to leave the line, unless the line

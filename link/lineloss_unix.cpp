@@ -2,17 +2,12 @@
 
 #include <QFileInfo>
 
-#ifdef Q_OS_UNIX
 #include <poll.h>
-#else
-#include <QSerialPortInfo>
-#endif
 
 namespace LineLoss {
 
 Kind of(QSerialPort &port, const QString &device)
 {
-#ifdef Q_OS_UNIX
     // A hung-up terminal answers every poll with POLLHUP; an unplugged adapter is hung up by its
     // driver first, and its device file goes a moment later.
     pollfd line{};
@@ -23,14 +18,6 @@ Kind of(QSerialPort &port, const QString &device)
     if (!QFileInfo::exists(device))
         return Kind::Gone;
     return hungUp ? Kind::HungUp : Kind::Failed;
-#else
-    Q_UNUSED(port);
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        if (info.portName().compare(device, Qt::CaseInsensitive) == 0)
-            return Kind::Failed;
-    }
-    return Kind::Gone;
-#endif
 }
 
 } // namespace LineLoss

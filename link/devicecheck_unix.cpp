@@ -2,17 +2,14 @@
 
 #include <QCoreApplication>
 
-#ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
-#endif
 
 namespace {
 
-#ifdef Q_OS_UNIX
 QString tr(const char *text)
 {
     return QCoreApplication::translate("DeviceCheck", text);
@@ -30,7 +27,6 @@ bool refusesTerminalRequests(const QByteArray &path)
     ::close(fd);
     return refused;
 }
-#endif
 
 } // namespace
 
@@ -38,7 +34,6 @@ namespace DeviceCheck {
 
 std::optional<QString> notASerialPort(const QString &path, bool probeDevices)
 {
-#ifdef Q_OS_UNIX
     const QByteArray name = path.toLocal8Bit();
     struct stat file{};
     if (::stat(name.constData(), &file) != 0)
@@ -56,13 +51,6 @@ std::optional<QString> notASerialPort(const QString &path, bool probeDevices)
     if (S_ISCHR(file.st_mode) && probeDevices && refusesTerminalRequests(name))
         return tr("un dispositivo que no es un terminal");
     return std::nullopt;
-#else
-    // Windows names its serial ports (COM3) outside the file system; the port's own error says
-    // enough there.
-    Q_UNUSED(path);
-    Q_UNUSED(probeDevices);
-    return std::nullopt;
-#endif
 }
 
 } // namespace DeviceCheck

@@ -1,6 +1,5 @@
 #include "link/deviceprobe.h"
 
-#ifdef Q_OS_UNIX
 #include <QFile>
 
 #include <cerrno>
@@ -8,11 +7,28 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+namespace {
+
+// Whether the terminal is in exclusive mode. Linux tells it through TIOCGEXCL; a system without
+// that request cannot say, and the probe then goes on to flock().
+#ifdef TIOCGEXCL
+bool inExclusiveMode(int fd)
+{
+    int exclusive = 0;
+    return ::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive;
+}
+#else
+bool inExclusiveMode(int)
+{
+    return false;
+}
 #endif
+
+} // namespace
 
 DeviceProbe::DeviceProbe(const QString &device)
 {
-#ifdef Q_OS_UNIX
     m_fd = ::open(QFile::encodeName(device).constData(),
                   O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0) {
@@ -29,29 +45,21 @@ DeviceProbe::DeviceProbe(const QString &device)
         ::close(std::exchange(m_fd, -1));
         return;
     }
-#ifdef TIOCGEXCL
-    int exclusive = 0;
-    if (::ioctl(m_fd, TIOCGEXCL, &exclusive) == 0 && exclusive) {
+    if (inExclusiveMode(m_fd)) {
         PortLock::Holder holder;
         holder.exclusive = true;
         m_holder = holder;
         return;
     }
-#endif
     m_holder = PortLock::flockDevice(m_fd, device);
     // Taken only to see whether it could be: held on, it would refuse the port to another copy
     // of this program that opened it a moment before and takes its flock() only now.
     if (!m_holder)
         ::flock(m_fd, LOCK_UN);
-#else
-    Q_UNUSED(device);
-#endif
 }
 
 DeviceProbe::~DeviceProbe()
 {
-#ifdef Q_OS_UNIX
     if (m_fd >= 0)
         ::close(m_fd);
-#endif
 }
