@@ -1,3 +1,9 @@
+// The last step of the window's start, and the window's whole run: called by
+// recepcion_window_main() in window/windowmain.cpp once the application object is there (and by
+// the tests, under their own). It sets the program's icon and its handlers of the end signals,
+// lets through the signals that windowloader.cpp held, builds the window, which takes port 1 from
+// the opening begun there (or begun here), shows it and runs the event loop until the window ends
+// the program.
 #include "window/program.h"
 
 #include "link/currentline.h"
