@@ -1,5 +1,5 @@
 // The second step of the window's start, after main.cpp: it begins port 1's opening, with the end
-// signals held (window/program.h says why), and hands both to the window's entry,
+// signals held (runWindow() below says why), and hands both to the window's entry,
 // recepcion_window_main() in window/windowmain.cpp. On Linux that entry is in the module
 // recepcion-window.so, loaded here from the place fixed when the program was built, so that the
 // query mode never loads Qt's GUI libraries; the port opens while the module loads. Where there is
