@@ -1,3 +1,10 @@
+// The program's start, the first step for both modes and every platform. The query mode
+// (--consultar) runs from here on Qt Core alone; --help, --version, a bad option and a missing
+// display are answered here, before any window or port. The window is handed on to runWindow()
+// (windowloader.h), which is windowloader.cpp in the program that shows the window (it loads the
+// window's module on Linux) and windowcompanion.cpp in recepcion-serial.com, the console companion
+// on Windows, which starts the windowed recepcion-serial.exe instead. The window's own start then
+// goes on in window/windowmain.cpp and window/program.cpp.
 #include "query/query.h"
 #include "toolkit/commandline.h"
 #include "toolkit/standardstreams.h"

@@ -1,3 +1,10 @@
+// recepcion-serial.com, the console companion of the windowed recepcion-serial.exe: a command
+// prompt runs it first for a bare "recepcion-serial" and waits for it, so the query mode,
+// --help and --version answer in that console with their status. It is built from main.cpp with
+// this file in place of windowloader.cpp: its runWindow(), which main() calls for the window,
+// does not run the window, which is the windowed program's; it starts the .exe with the same
+// command line, and the prompt goes on at once, as for any windowed program. The .exe's start
+// then runs from its own main() on, through windowloader.cpp.
 #include "windowloader.h"
 #include "toolkit/windowsconsole.h"
 
@@ -5,12 +12,6 @@
 #include <QString>
 
 #include <windows.h>
-
-// recepcion-serial.com, the console companion of the windowed recepcion-serial.exe: a command
-// prompt runs it first for a bare "recepcion-serial" and waits for it, so the query mode,
-// --help and --version answer in that console with their status. The window is the windowed
-// program's: it is started here with the same command line, and the prompt goes on at once, as
-// for any windowed program.
 
 namespace {
 

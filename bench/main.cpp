@@ -87,11 +87,14 @@ int main(int argc, char *argv[])
                                   QStringLiteral("The seed of the start-up figure's shuffled orders "
                                                  "(a fresh one when not given; printed either way)."),
                                   QStringLiteral("number"));
+    const QCommandLineOption rounds(QStringLiteral("rounds"),
+                                    QStringLiteral("The start-up figure's rounds (60, or 3 with --quick)."),
+                                    QStringLiteral("count"));
     // Debian's own python3 by its path: the one first on PATH may be another, without python3-serial.
     const QCommandLineOption python(QStringLiteral("python"),
                                     QStringLiteral("The Python with pyserial that the network figure compares with."),
                                     QStringLiteral("path"), QStringLiteral("/usr/bin/python3"));
-    parser.addOptions({quick, only, program, emptyWindow, controlsWindow, simulator, queryFloor, python, seed});
+    parser.addOptions({quick, only, program, emptyWindow, controlsWindow, simulator, queryFloor, python, seed, rounds});
     parser.process(app);
     bool seedRead = true;
     const std::uint32_t startupSeed =
@@ -101,7 +104,15 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    const Counts counts = parser.isSet(quick) ? kQuick : kFull;
+    Counts counts = parser.isSet(quick) ? kQuick : kFull;
+    if (parser.isSet(rounds)) {
+        bool roundsRead = false;
+        counts.startupRuns = parser.value(rounds).toInt(&roundsRead);
+        if (!roundsRead || counts.startupRuns < 1) {
+            std::fprintf(stderr, "recepcion-bench: the rounds must be a whole number from 1\n");
+            return 2;
+        }
+    }
     const StartupPrograms startup {parser.value(program), parser.value(emptyWindow),
                                    parser.value(controlsWindow), parser.value(simulator)};
     const QList<Measure> measures {

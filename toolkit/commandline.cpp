@@ -268,6 +268,12 @@ std::optional<QtCommandLine::UnknownPlatform> QtCommandLine::unknownPlatform() c
     const Platforms named = platforms();
     if (named.namedBy.isEmpty())
         return std::nullopt;
+    // Qt's own folder is among those Qt looks in, whatever else is named: a platform found there
+    // is there, and the start need not read every plugin for it.
+    for (const QByteArray &name : platformNames(named.value)) {
+        if (!name.isEmpty() && PlatformPlugins::inQtFolder(QString::fromLatin1(name)))
+            return std::nullopt;
+    }
     const QStringList available = PlatformPlugins::available(named.pluginPath);
     for (const QByteArray &name : platformNames(named.value)) {
         if (!name.isEmpty() && available.contains(QString::fromLatin1(name)))

@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLibraryInfo>
 #include <QPluginLoader>
 #include <QStaticPlugin>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -58,4 +60,26 @@ QStringList PlatformPlugins::available(const QString &pluginPath)
     keys.sort();
     keys.removeDuplicates();
     return keys;
+}
+
+bool PlatformPlugins::inQtFolder(const QString &name)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    // A name is no path: one with any other character is left to the search.
+    const auto plain = [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_';
+    };
+    if (name.isEmpty() || !std::all_of(name.begin(), name.end(), plain))
+        return false;
+    const QString file = QLibraryInfo::path(QLibraryInfo::PluginsPath)
+        + QLatin1String("/platforms/libq") + name + QLatin1String(".so");
+    if (!QFileInfo::exists(file))
+        return false;
+    QStringList keys;
+    addKeys(QPluginLoader(file).metaData(), keys);
+    return keys.contains(name);
+#else
+    Q_UNUSED(name);
+    return false;
+#endif
 }

@@ -13,4 +13,10 @@ namespace PlatformPlugins {
 // The keys in lower case, each once, sorted.
 QStringList available(const QString &pluginPath);
 
+// Whether the plugin that Qt's own plugin folder holds under the usual file name for the platform
+// NAME (lower case), such as libqxcb.so for xcb, gives that key: a platform that is there, found
+// by reading one file and with no application object. False says nothing; available() then
+// looks everywhere.
+bool inQtFolder(const QString &name);
+
 } // namespace PlatformPlugins
