@@ -32,6 +32,8 @@ fi
 source "$here/winelib.sh"
 # shellcheck source-path=SCRIPTDIR/..
 source "$here/../scriptlib.sh"
+# shellcheck source-path=SCRIPTDIR/../../scripts
+source "$here/../../scripts/ser2netconfig.sh"
 
 # ser2net looks its addresses up with AI_ADDRCONFIG, which finds nothing where the only
 # addresses are loopback's: a documentation address (RFC 5737) on lo gives it one more.
@@ -47,17 +49,9 @@ start_simulator device --reply "$every_byte" --settings || finish
 # A second device, which goes away after its first reply, behind a raw port of its own.
 start_simulator leaving --close-after 1 || finish
 pty=${device_targets[$work/device]}
-cat >"$work/ser2net.yaml" <<YAML
-connection: &telnet
-  accepter: telnet(rfc2217),tcp,127.0.0.1,$TELNET_PORT
-  connector: serialdev,$pty,9600n81,local
-connection: &raw
-  accepter: tcp,127.0.0.1,$RAW_PORT
-  connector: serialdev,$pty,9600n81,local
-connection: &leaving
-  accepter: tcp,127.0.0.1,$LEAVING_PORT
-  connector: serialdev,${device_targets[$work/leaving]},9600n81,local
-YAML
+ser2net_config "telnet:telnet:$TELNET_PORT:$pty" "raw:raw:$RAW_PORT:$pty" \
+    "leaving:raw:$LEAVING_PORT:${device_targets[$work/leaving]}" >"$work/ser2net.yaml" \
+    || { fail "no configuration for ser2net"; finish; }
 # -d: its complaints come on its output, kept in the work folder, not to a syslog.
 "$ser2net" -n -u -d -c "$work/ser2net.yaml" -P "$work/ser2net.pid" >"$work/ser2net.out" 2>&1 &
 started+=("$!")
