@@ -33,10 +33,7 @@ set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source-path=SCRIPTDIR
 source "$here/winelib.sh"
-need_wine_root
-enter_private_namespaces "${BASH_SOURCE[0]}" "$@"
-# shellcheck source-path=SCRIPTDIR/..
-source "$here/../scriptlib.sh"
+enter_wine_test "${BASH_SOURCE[0]}" "$@"
 
 packages=${RECEPCION_PACKAGES:?RECEPCION_PACKAGES must name the packages, less .zip and .exe}
 simulator=${RECEPCION_SIMULATOR_BUILT:-${RECEPCION_SIMULATOR:-}}
@@ -53,17 +50,7 @@ readonly -A FIELD_Y=([Decimal]=33 [Hexadecimal]=57 [Binario]=81 [Octal]=105 [Asc
 readonly COMBO_X=350
 readonly VELOCIDAD_Y=58 PARADA_Y=130
 
-work=$(make_work_dir recepcion-wine-e2e) || exit 1
-shots=$work
-
-cleanup() {
-    stop_started
-    end_wine
-    rm -rf "$work/prefix"
-    leave_work
-}
-trap cleanup EXIT
-trap 'echo "interrupted"; exit 1' INT TERM HUP
+begin_work recepcion-wine-e2e
 
 # Every byte the simulator received, joined: Wine hands each write to the line on its own.
 received() {
@@ -699,23 +686,18 @@ done
 [[ -x $simulator ]] || fail "no device simulator: set RECEPCION_SIMULATOR to a Linux build's recepcion-sim (scripts/test.sh does)"
 ((failed == 0)) || finish
 
-cover_serial_devices || { fail "the machine's serial ports could not be covered"; finish; }
 if [[ $(wine_version) == 10 ]]; then
     # A pty answers no modem-line requests, and Wine 10 then cancels every wait for received
     # bytes; the simulator's library answers them for its pty as a real adapter does.
     export RECEPCION_WINE_PRELOAD=$(dirname "$simulator")/librecepcion-modemlines.so
     [[ -f $RECEPCION_WINE_PRELOAD ]] || { fail "$RECEPCION_WINE_PRELOAD is missing: build the Linux tree"; finish; }
-    if ! enter_wine_root "$work" || ! share_with_root "$packages.zip" "$RECEPCION_WINE_PRELOAD"; then
-        fail "the Wine 10 root could not be readied"
-        finish
-    fi
 fi
+ready_wine "$packages.zip" ${RECEPCION_WINE_PRELOAD:+"$RECEPCION_WINE_PRELOAD"} || { fail "$wine_trouble"; finish; }
 if ! start_xvfb 190 1280x1024x24 15 "$work/xvfb.log"; then
     fail "no X server"
     finish
 fi
 echo "X server at $display, files in $work"
-new_prefix "$work/prefix" || { fail "no Wine prefix"; finish; }
 
 scenarios=(zip_copy_on_com1)
 # Wine 8.0 delivers no received bytes to Qt's serial backend: the reply is seen under Wine 10 only.
