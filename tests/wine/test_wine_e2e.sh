@@ -641,6 +641,11 @@ device_free() {
     done
 }
 
+# window_gone ID: the window ID is no longer on screen.
+window_gone() {
+    ! DISPLAY=$display xdotool search --all --onlyvisible --name "$WINDOW_NAME" 2>/dev/null | grep -qx "$1"
+}
+
 # over_the_network SCHEME PORT: the ZIP copy's window with port 1 on SCHEME://127.0.0.1:PORT.
 over_the_network() {
     local scheme=$1 port=$2 what="window over $1://"
@@ -660,7 +665,7 @@ over_the_network() {
             local notice=$window
             DISPLAY=$display xdotool windowfocus "$notice" key Return
             # The notice is modal: the window takes clicks once it has gone.
-            if wait_for 10 eval '! DISPLAY=$display xdotool search --all --onlyvisible --name "$WINDOW_NAME" 2>/dev/null | grep -qx "$notice"'; then
+            if wait_for 10 window_gone "$notice"; then
                 pass "$what: the notice that the server answered no DTR, dismissed"
             else
                 fail "$what: the notice of the unanswered DTR was still on screen 10 s after Enter"

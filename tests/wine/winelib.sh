@@ -46,6 +46,7 @@ end_work() {
 # share_with_root), and makes the run's own Wine prefix in $work/prefix (new_prefix). False, with
 # wine_trouble saying which step failed.
 wine_trouble=
+# shellcheck disable=SC2034 # wine_trouble is read by the scripts that source this file
 ready_wine() {
     if ! cover_serial_devices; then
         wine_trouble="the machine's serial ports could not be covered"
