@@ -3,6 +3,7 @@
 #include "link/comportmessages.h"
 #include "link/linkmessages.h"
 #include "link/networkmessages.h"
+#include "link/peerclose.h"
 #include "link/telnetcodec.h"
 #include "settings/settingcatalog.h"
 
@@ -95,6 +96,8 @@ void NetworkLine::readArrived()
     m_lastReadAt = std::chrono::steady_clock::now();
     const QByteArray data = m_control ? m_control->arrived(now(), bytes) : bytes;
     keep(data);
+    if (m_state == State::Settling || m_state == State::Negotiating)
+        QTimer::singleShot(0, this, [this] { stillConnected(); });
     if (m_state == State::Settling) {
         if (beginsTelnet(m_received))
             fail(NetworkMessages::telnetOnSocket(m_name));
@@ -126,12 +129,28 @@ void NetworkLine::socketFailed(QAbstractSocket::SocketError error)
     }
 }
 
+// Under Wine, a server that hangs up just after it has said something while the line is being
+// opened (ser2net's "Port already in use") is not always told: its words come with readyRead(),
+// but neither errorOccurred() nor disconnected() follows, and the connection looks open until
+// the line gives up waiting for the server's answers. So during the opening the system's socket
+// is looked at after each read and before the server's silence is judged; a close seen there is
+// reported as the socket reports one. False once the line has failed.
+bool NetworkLine::stillConnected()
+{
+    if (m_state != State::Closed && m_socket->state() == QAbstractSocket::ConnectedState
+        && m_socket->bytesAvailable() == 0 && PeerClose::seen(m_socket->socketDescriptor()))
+        socketFailed(QAbstractSocket::RemoteHostClosedError);
+    return m_state != State::Closed;
+}
+
 void NetworkLine::deadlineReached()
 {
     if (m_state == State::Connecting) {
         fail(NetworkMessages::connectTimedOut(m_name, kConnectBound));
         return;
     }
+    if ((m_state == State::Settling || m_state == State::Negotiating) && !stillConnected())
+        return;
     if (m_state == State::Settling) {
         becomeOpen();
         return;

@@ -75,6 +75,7 @@ private:
     void connected();
     void readArrived();
     void socketFailed(QAbstractSocket::SocketError error);
+    bool stillConnected();
     void deadlineReached();
     // What the dialogue with the server has come to: bytes to send, answers, the next deadline.
     void serve();

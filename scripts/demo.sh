@@ -13,6 +13,8 @@ build_dir=${BUILD_DIR:-$source_dir/build}
 command_line=("$0" "$@")
 # shellcheck source-path=SCRIPTDIR/..
 source "$source_dir/tests/scriptlib.sh"
+# shellcheck source-path=SCRIPTDIR
+source "$source_dir/scripts/ser2netconfig.sh"
 
 network=false
 simulator_args=()
@@ -98,14 +100,7 @@ free_ports 2 >"$work/ports"
 mapfile -t ports <"$work/ports"
 telnet=${ports[0]} raw=${ports[1]}
 device=$(readlink -f "$link")
-cat >"$work/ser2net.yaml" <<YAML
-connection: &telnet
-  accepter: telnet(rfc2217),tcp,127.0.0.1,$telnet
-  connector: serialdev,$device,9600n81,local
-connection: &raw
-  accepter: tcp,127.0.0.1,$raw
-  connector: serialdev,$device,9600n81,local
-YAML
+ser2net_config "telnet:telnet:$telnet:$device" "raw:raw:$raw:$device" >"$work/ser2net.yaml"
 # -n: in the foreground, as the demo's child; -u: no lock file in the machine's lock folder;
 # -P: a PID file of its own, not the machine's.
 ser2net -n -u -c "$work/ser2net.yaml" -P "$work/ser2net.pid" >"$work/ser2net.log" 2>&1 &

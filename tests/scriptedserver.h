@@ -9,11 +9,14 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <optional>
+
 inline constexpr quint8 kComPort = 44;
 
 // A server that plays the device's side: it gives back every byte of the device's it is sent
 // (a device that echoes), and as a Telnet server it greets as ser2net does and answers each
-// setting with the value asked, unless told to answer another, or none.
+// setting with the value asked, unless told to answer another, or none. Told to refuse, it says
+// its words (if any) as soon as a client connects, and hangs up, as a busy server does.
 class ScriptedServer : public QObject
 {
 public:
@@ -24,6 +27,16 @@ public:
     {
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             m_peer = m_server.nextPendingConnection();
+            if (m_refusal) {
+                // Handed to the system first, the words go before the close. (Under Wine a
+                // disconnectFromHost() with words still to write did not close the connection
+                // within the line's second.) What the client sent, left unread, makes the
+                // close a reset, as a real server's close does.
+                m_peer->write(*m_refusal);
+                m_peer->flush();
+                m_peer->abort();
+                return;
+            }
             connect(m_peer, &QTcpSocket::readyRead, this, [this] { serve(); });
             if (m_kind == Kind::Telnet) {
                 // What ser2net says at a connection.
@@ -41,6 +54,7 @@ public:
     {
         m_answers.insert(QByteArray::fromHex(askedHex), QByteArray::fromHex(answerHex));
     }
+    void refuse(const QByteArray &said) { m_refusal = said; }
     QByteArray deviceBytes() const { return m_device; }
     void hangUp() { m_peer->disconnectFromHost(); }
 
@@ -72,5 +86,6 @@ private:
     TelnetCodec m_codec;
     QHash<QByteArray, QByteArray> m_answers;
     QByteArray m_device;
+    std::optional<QByteArray> m_refusal;
 };
 

@@ -23,6 +23,8 @@ simulator=${RECEPCION_SIMULATOR:?RECEPCION_SIMULATOR must name the built recepci
 
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "${BASH_SOURCE[0]}")/scriptlib.sh"
+# shellcheck source-path=SCRIPTDIR/../scripts
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/ser2netconfig.sh"
 
 if ! command -v ser2net >/dev/null; then
     if [[ ${CI:-} == true ]]; then
@@ -64,23 +66,11 @@ free_ports 6 >"$work/ports"
 mapfile -t ports <"$work/ports"
 telnet=${ports[0]} raw=${ports[1]} every_telnet=${ports[2]} every_raw=${ports[3]}
 nobody=${ports[4]} missing=${ports[5]}
-cat >"$work/ser2net.yaml" <<EOF
-connection: &telnet
-  accepter: telnet(rfc2217),tcp,127.0.0.1,$telnet
-  connector: serialdev,${device_targets[$work/dev]},9600n81,local
-connection: &raw
-  accepter: tcp,127.0.0.1,$raw
-  connector: serialdev,${device_targets[$work/dev]},9600n81,local
-connection: &everytelnet
-  accepter: telnet(rfc2217),tcp,127.0.0.1,$every_telnet
-  connector: serialdev,${device_targets[$work/every]},9600n81,local
-connection: &everyraw
-  accepter: tcp,127.0.0.1,$every_raw
-  connector: serialdev,${device_targets[$work/every]},9600n81,local
-connection: &missing
-  accepter: telnet(rfc2217),tcp,127.0.0.1,$missing
-  connector: serialdev,$work/no-such-device,9600n81,local
-EOF
+ser2net_config "telnet:telnet:$telnet:${device_targets[$work/dev]}" "raw:raw:$raw:${device_targets[$work/dev]}" \
+    "everytelnet:telnet:$every_telnet:${device_targets[$work/every]}" \
+    "everyraw:raw:$every_raw:${device_targets[$work/every]}" \
+    "missing:telnet:$missing:$work/no-such-device" >"$work/ser2net.yaml" \
+    || { fail "no configuration for ser2net"; finish; }
 ser2net -n -u -c "$work/ser2net.yaml" -P "$work/ser2net.pid" >"$work/ser2net.out" 2>&1 &
 server=$!
 started+=("$server")

@@ -22,8 +22,14 @@
 # field read exactly through the clipboard: the worked example; all 256 byte values; a reply in
 # pieces; two presses on a silent device, then two replies; a speed and stop bits chosen in the
 # panel reaching the line; the device going away; and the installed copy receiving.
-# Everything runs in private namespaces in which the machine's serial ports are covered; COM1 is
-# mapped explicitly in each scenario (winelib.sh).
+#   5. Port 1 across the network, under both Wines (Wine 8 receives over TCP): with
+#      RECEPCION_COM1=rfc2217://127.0.0.1:PORT and socket://127.0.0.1:PORT, against Debian's
+#      ser2net on Linux serving the simulator's pseudo-terminal, Recibir shows the worked example,
+#      each field read exactly; a speed chosen in the panel over rfc2217:// reaches the device's
+#      line; the query mode over both schemes writes its CSV row of a whole reply.
+# Everything runs in private namespaces in which the machine's serial ports are covered, with a
+# network namespace of its own where only loopback is up; COM1 is mapped explicitly in each
+# scenario (winelib.sh).
 # Environment (set by ctest): RECEPCION_PACKAGES, the packages' path less .zip/.exe, and
 # RECEPCION_SIMULATOR_BUILT or RECEPCION_SIMULATOR, the Linux build's recepcion-sim.
 # The scenarios and polled conditions are called by name, which shellcheck does not follow.
@@ -33,10 +39,9 @@ set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source-path=SCRIPTDIR
 source "$here/winelib.sh"
-need_wine_root
-enter_private_namespaces "${BASH_SOURCE[0]}" "$@"
-# shellcheck source-path=SCRIPTDIR/..
-source "$here/../scriptlib.sh"
+enter_wine_test --network "${BASH_SOURCE[0]}" "$@" || { fail "no network for the test's server"; finish; }
+# shellcheck source-path=SCRIPTDIR/../../scripts
+source "$here/../../scripts/ser2netconfig.sh"
 
 packages=${RECEPCION_PACKAGES:?RECEPCION_PACKAGES must name the packages, less .zip and .exe}
 simulator=${RECEPCION_SIMULATOR_BUILT:-${RECEPCION_SIMULATOR:-}}
@@ -52,18 +57,11 @@ readonly -A FIELD_Y=([Decimal]=33 [Hexadecimal]=57 [Binario]=81 [Octal]=105 [Asc
 # Where the lists Velocidad (Combo1) and Parada (Combo4) take typed text.
 readonly COMBO_X=350
 readonly VELOCIDAD_Y=58 PARADA_Y=130
+# ser2net's ports, in the run's own network namespace: a Telnet port that speaks RFC 2217 and a
+# raw TCP port, both serving one simulated device.
+readonly TELNET_PORT=7000 RAW_PORT=7001
 
-work=$(make_work_dir recepcion-wine-e2e) || exit 1
-shots=$work
-
-cleanup() {
-    stop_started
-    end_wine
-    rm -rf "$work/prefix"
-    leave_work
-}
-trap cleanup EXIT
-trap 'echo "interrupted"; exit 1' INT TERM HUP
+begin_work recepcion-wine-e2e
 
 # Every byte the simulator received, joined: Wine hands each write to the line on its own.
 received() {
@@ -176,6 +174,14 @@ check_nothing_left() {
     fi
 }
 
+# packaged_files: every file that the packages put in the program's folder, one a line.
+packaged_files() {
+    printf '%s\n' GPL-3.0.txt LGPL-3.0.txt LICENSE.txt Qt.txt Qt6Core.dll Qt6Gui.dll Qt6Network.dll \
+        Qt6SerialPort.dll Qt6Widgets.dll libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll \
+        platforms/qwindows.dll recepcion-serial.com recepcion-serial.exe styles/qwindowsvistastyle.dll \
+        translations/qtbase_es.qm translations/qtserialport_es.qm | LC_ALL=C sort
+}
+
 unpacked_folder() {
     local what="ZIP"
     mkdir "$work/unpacked"
@@ -184,10 +190,7 @@ unpacked_folder() {
         return 1
     fi
     local expected got
-    expected=$(printf '%s\n' GPL-3.0.txt LGPL-3.0.txt LICENSE.txt Qt.txt Qt6Core.dll Qt6Gui.dll Qt6Network.dll \
-        Qt6SerialPort.dll Qt6Widgets.dll libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll \
-        platforms/qwindows.dll recepcion-serial.com recepcion-serial.exe styles/qwindowsvistastyle.dll \
-        translations/qtbase_es.qm translations/qtserialport_es.qm | sort)
+    expected=$(packaged_files)
     got=$(cd "$work/unpacked/$FOLDER" 2>/dev/null && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
     if [[ $got == "$(LC_ALL=C sort <<<"$expected")" ]]; then
         pass "$what: one folder $FOLDER with the program, its DLLs, plugins, catalogues and licences, nothing else"
@@ -611,6 +614,110 @@ query_mode() {
     fi
 }
 
+# serve_network_device: the simulated device behind a ser2net of the test's own, on TELNET_PORT
+# and RAW_PORT; false (after a failure) when the server does not listen.
+serve_network_device() {
+    start_simulator network --reply "41 42" --settings || return 1
+    network_device=${device_targets[$work/network]}
+    ser2net_config "telnet:telnet:$TELNET_PORT:$network_device" "raw:raw:$RAW_PORT:$network_device" \
+        >"$work/ser2net.yaml" || { fail "no configuration for ser2net"; return 1; }
+    # -d: its complaints come on its output, kept in the work folder, not to a syslog.
+    "$ser2net" -n -u -d -c "$work/ser2net.yaml" -P "$work/ser2net.pid" >"$work/ser2net.out" 2>&1 &
+    server_pid=$!
+    started+=("$server_pid")
+    if ! wait_for 10 listening "$TELNET_PORT" "$RAW_PORT"; then
+        fail "ser2net did not listen on 127.0.0.1:$TELNET_PORT and $RAW_PORT: $(cat "$work/ser2net.out")"
+        return 1
+    fi
+}
+
+# ser2net lets the device go a moment after a connection ends, and turns away a connection that
+# comes sooner ("Port's device already in use"); the device is free once the server holds no
+# descriptor of it.
+device_free() {
+    local fd
+    for fd in "/proc/$server_pid/fd/"*; do
+        [[ $(readlink "$fd") != "$network_device" ]] || return 1
+    done
+}
+
+# window_gone ID: the window ID is no longer on screen.
+window_gone() {
+    ! DISPLAY=$display xdotool search --all --onlyvisible --name "$WINDOW_NAME" 2>/dev/null | grep -qx "$1"
+}
+
+# over_the_network SCHEME PORT: the ZIP copy's window with port 1 on SCHEME://127.0.0.1:PORT.
+over_the_network() {
+    local scheme=$1 port=$2 what="window over $1://"
+    wait_for 10 device_free || true
+    DISPLAY=$display RECEPCION_COM1="$scheme://127.0.0.1:$port" \
+        wine "$work/unpacked/$FOLDER/recepcion-serial.exe" >"$work/net-$scheme.out" 2>"$work/net-$scheme.err" </dev/null &
+    program_pid=$!
+    started+=("$program_pid")
+    if ! find_titled 60; then
+        fail "$what: no window within 60 s: $(cat "$work/net-$scheme.err")"
+        return 1
+    fi
+    local main=$window
+    if [[ $scheme == rfc2217 ]]; then
+        # ser2net answers no DTR on a pseudo-terminal: once the line is open, a notice says so.
+        if find_titled 20 "$main"; then
+            local notice=$window
+            DISPLAY=$display xdotool windowfocus "$notice" key Return
+            # The notice is modal: the window takes clicks once it has gone.
+            if wait_for 10 window_gone "$notice"; then
+                pass "$what: the notice that the server answered no DTR, dismissed"
+            else
+                fail "$what: the notice of the unanswered DTR was still on screen 10 s after Enter"
+            fi
+        else
+            fail "$what: no notice of the unanswered DTR within 20 s (stderr: $(cat "$work/net-$scheme.err"))"
+        fi
+        window=$main
+    fi
+    local speed=
+    if [[ $scheme == rfc2217 ]]; then
+        # The exchange then runs at the speed chosen.
+        type_into_list "$VELOCIDAD_Y" 2400
+        if wait_for 10 grep -q '^settings: 2400 8N1$' "$work/network.log"; then
+            pass "$what: 2400 bit/s chosen in the panel reached the device's line"
+        else
+            fail "$what: the device's line: $(grep '^settings: ' "$work/network.log" | tail -1)"
+        fi
+        speed=" at 2400 bit/s"
+    fi
+    press_recibir
+    check_fields "$what, worked example$speed" 65 41 01000001 101 AB
+    click "$SALIR_X" "$SALIR_Y"
+    check_exit 0 "$what, Salir"
+    check_nothing_left "$what"
+}
+
+network_window() {
+    serve_network_device || return
+    over_the_network rfc2217 "$TELNET_PORT"
+    over_the_network socket "$RAW_PORT"
+}
+
+network_query() {
+    local scheme port name
+    serve_network_device || return
+    for scheme in rfc2217 socket; do
+        port=$RAW_PORT
+        [[ $scheme == socket ]] || port=$TELNET_PORT
+        wait_for 10 device_free || true
+        query_run "query-$scheme" --puerto "$scheme://127.0.0.1:$port" --formato csv
+        name="query mode over $scheme://"
+        # A header and one row, a whole reply of the bytes 41 42.
+        if [[ $status == 0 && $(tr -d '\r' <"$work/query-$scheme.out" | grep -c ',41 42,.*,completa') == 1 \
+            && $(wc -l <"$work/query-$scheme.out") == 2 ]]; then
+            pass "$name: a CSV row of the whole reply 41 42, status 0"
+        else
+            fail "$name: status $status, stdout '$(cat "$work/query-$scheme.out")', stderr '$(cat "$work/query-$scheme.err")'"
+        fi
+    done
+}
+
 installer() {
     local what="installer"
     local program_files=$WINEPREFIX/drive_c/Program\ Files
@@ -623,6 +730,17 @@ installer() {
     else
         fail "$what: /S ended with $install_status; Program Files holds: $(ls "$program_files")"
         return
+    fi
+    # The files of the ZIP's folder (Qt6Network.dll for the lines across the network among them),
+    # and the uninstaller.
+    local installed zipped
+    installed=$(cd "$program_files/$INSTALL_DIR" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+    zipped=$( (packaged_files; echo Uninstall.exe) | LC_ALL=C sort)
+    if [[ $installed == "$zipped" ]]; then
+        pass "$what: the installed folder holds the ZIP's files, Qt6Network.dll among them, and the uninstaller"
+    else
+        fail "$what: the installed folder differs from the ZIP's:"
+        diff <(echo "$zipped") <(echo "$installed") | sed 's/^/      /'
     fi
     if [[ $(pe_subsystem "$program_files/$INSTALL_DIR/recepcion-serial.com") == 3 ]]; then
         pass "$what: recepcion-serial.com, a console program, beside the installed .exe"
@@ -693,29 +811,26 @@ installer() {
 
 need_tools wine:wine wineserver:wine Xvfb:xvfb xdpyinfo:x11-utils xdotool:xdotool \
     import:imagemagick iconv:libc-bin xclip:xclip
+ser2net=$(command -v ser2net || echo /usr/sbin/ser2net)
+[[ -x $ser2net ]] || fail "ser2net is missing: install the Debian package ser2net (scripts/install-deps.sh)"
 for file in "$packages.zip" "$packages.exe"; do
     [[ -f $file ]] || fail "$file is missing: make it with scripts/build-windows.sh (or cpack in the Windows build)"
 done
 [[ -x $simulator ]] || fail "no device simulator: set RECEPCION_SIMULATOR to a Linux build's recepcion-sim (scripts/test.sh does)"
 ((failed == 0)) || finish
 
-cover_serial_devices || { fail "the machine's serial ports could not be covered"; finish; }
 if [[ $(wine_version) == 10 ]]; then
     # A pty answers no modem-line requests, and Wine 10 then cancels every wait for received
     # bytes; the simulator's library answers them for its pty as a real adapter does.
     export RECEPCION_WINE_PRELOAD=$(dirname "$simulator")/librecepcion-modemlines.so
     [[ -f $RECEPCION_WINE_PRELOAD ]] || { fail "$RECEPCION_WINE_PRELOAD is missing: build the Linux tree"; finish; }
-    if ! enter_wine_root "$work" || ! share_with_root "$packages.zip" "$RECEPCION_WINE_PRELOAD"; then
-        fail "the Wine 10 root could not be readied"
-        finish
-    fi
 fi
+ready_wine "$packages.zip" ${RECEPCION_WINE_PRELOAD:+"$RECEPCION_WINE_PRELOAD"} || { fail "$wine_trouble"; finish; }
 if ! start_xvfb 190 1280x1024x24 15 "$work/xvfb.log"; then
     fail "no X server"
     finish
 fi
 echo "X server at $display, files in $work"
-new_prefix "$work/prefix" || { fail "no Wine prefix"; finish; }
 
 scenarios=(zip_copy_on_com1)
 # Wine 8.0 delivers no received bytes to Qt's serial backend: the reply is seen under Wine 10 only.
@@ -724,13 +839,15 @@ scenarios=(zip_copy_on_com1)
         last_byte_at_close)
 # Wine's virtual desktop runs last: after it, under Wine 10, the clipboard of the next program
 # answered nothing (seen twice, with the installed copy's fields read through it).
-scenarios+=(missing_com1 installer query_mode salir_on_a_desktop)
+scenarios+=(network_window network_query missing_com1 installer query_mode salir_on_a_desktop)
 echo "Wine: $(wine --version 2>/dev/null)"
 for scenario in "${scenarios[@]}"; do
     program_pid=
     simulator_pid=
+    server_pid=
     "$scenario"
-    for pid in $program_pid $simulator_pid; do
+    # The server goes before the simulator: it holds the simulator's pseudo-terminal open.
+    for pid in $program_pid $server_pid $simulator_pid; do
         stop "$pid"
     done
     end_wine

@@ -13,10 +13,7 @@ set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source-path=SCRIPTDIR
 source "$here/winelib.sh"
-need_wine_root
-enter_private_namespaces "${BASH_SOURCE[0]}" "$@"
-# shellcheck source-path=SCRIPTDIR/..
-source "$here/../scriptlib.sh"
+enter_wine_test "${BASH_SOURCE[0]}" "$@"
 
 dlls=
 plugins=
@@ -34,24 +31,9 @@ readonly DPIS=(96 120 144 168)
 
 need_tools wine:wine wineserver:wine Xvfb:xvfb xdpyinfo:x11-utils import:imagemagick python3:python3
 IFS=: read -ra folders <<<"$dlls"
-cover_serial_devices || { fail "the machine's serial ports could not be covered"; finish; }
-work=$(make_work_dir recepcion-wine-edges) || exit 1
-shots=$work
-cleanup() {
-    stop_started
-    end_wine
-    rm -rf "$work/prefix"
-    leave_work
-}
-trap cleanup EXIT
-trap 'echo "interrupted"; exit 1' INT TERM HUP
-
-if ! enter_wine_root "$work" || ! share_with_root "$program" "${folders[@]}" "$plugins" ${pictures:+"$pictures"}; then
-    fail "the Wine 10 root could not be readied"
-    finish
-fi
+begin_work recepcion-wine-edges
+ready_wine "$program" "${folders[@]}" "$plugins" ${pictures:+"$pictures"} || { fail "$wine_trouble"; finish; }
 start_xvfb 390 1280x1024x24 15 "$work/xvfb.log" || { fail "no X server"; finish; }
-new_prefix "$work/prefix" || { fail "no Wine prefix"; finish; }
 map_com 1 "$work/no-such-device" || { fail "could not map COM1"; finish; }
 winepath=
 for folder in "${folders[@]}"; do

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows build's network line under Wine (RECEPCION_WINE: 8 or 10) against Debian's ser2net
 # on Linux, which serves the simulated device on a pseudo-terminal (tst_remoteline.cpp says what
-# is checked). Everything runs in a network namespace of its own with only its loopback up, so
-# that the server's ports are nobody else's and nobody else reaches them.
+# is checked). Everything runs in the Wine runs' private namespaces (winelib.sh), with a network
+# namespace of its own where only loopback is up, so that the server's ports are nobody else's
+# and nobody else reaches them.
 #   test_wine_networkline.sh WINE-RUN... PROGRAM.exe
 # (Without WINE-RUN, a Linux build of the same program runs as it is.)
 # Environment (set by ctest): RECEPCION_SIMULATOR_BUILT or RECEPCION_SIMULATOR, the Linux
@@ -22,42 +23,28 @@ ser2net=$(command -v ser2net || echo /usr/sbin/ser2net)
 [[ -x $ser2net ]] || skip "ser2net is not installed: scripts/install-deps.sh installs it"
 [[ -x $simulator ]] || skip "no Linux recepcion-sim: set RECEPCION_SIMULATOR to a Linux build's"
 
-if [[ ${RECEPCION_NETWORK_NAMESPACE:-} != 1 ]]; then
+if [[ ${RECEPCION_WINE_NAMESPACE:-} != 1 ]]; then
     user=()
     ((EUID == 0)) || user=(--map-root-user)
     unshare "${user[@]}" --net true 2>/dev/null || skip "no network namespace can be made here"
-    exec unshare "${user[@]}" --net env RECEPCION_NETWORK_NAMESPACE=1 bash "${BASH_SOURCE[0]}" "$@"
 fi
 # shellcheck source-path=SCRIPTDIR
 source "$here/winelib.sh"
-# shellcheck source-path=SCRIPTDIR/..
-source "$here/../scriptlib.sh"
-
-# ser2net looks its addresses up with AI_ADDRCONFIG, which finds nothing where the only
-# addresses are loopback's: a documentation address (RFC 5737) on lo gives it one more.
-{ ip link set lo up && ip addr add 192.0.2.1/32 dev lo; } \
-    || fail "loopback did not come up in the test's network namespace"
-((failed == 0)) || finish
-work=$(mktemp -d "${TMPDIR:-/tmp}/recepcion-wine-net.XXXXXX") || exit 1
-trap 'stop_started; rm -rf "$work"' EXIT
-trap 'exit 143' TERM INT HUP
+# shellcheck source-path=SCRIPTDIR/../../scripts
+source "$here/../../scripts/ser2netconfig.sh"
+# The namespaces are the Wine runs' (WINE-RUN, wine-run.sh, finds itself inside them), with a
+# network namespace of the test's own.
+enter_wine_test --network "${BASH_SOURCE[0]}" "$@" || { fail "loopback did not come up in the test's network namespace"; finish; }
+begin_work recepcion-wine-net
 
 every_byte=$(for ((b = 0; b < 256; b++)); do printf '%02X ' "$b"; done)
 start_simulator device --reply "$every_byte" --settings || finish
 # A second device, which goes away after its first reply, behind a raw port of its own.
 start_simulator leaving --close-after 1 || finish
 pty=${device_targets[$work/device]}
-cat >"$work/ser2net.yaml" <<YAML
-connection: &telnet
-  accepter: telnet(rfc2217),tcp,127.0.0.1,$TELNET_PORT
-  connector: serialdev,$pty,9600n81,local
-connection: &raw
-  accepter: tcp,127.0.0.1,$RAW_PORT
-  connector: serialdev,$pty,9600n81,local
-connection: &leaving
-  accepter: tcp,127.0.0.1,$LEAVING_PORT
-  connector: serialdev,${device_targets[$work/leaving]},9600n81,local
-YAML
+ser2net_config "telnet:telnet:$TELNET_PORT:$pty" "raw:raw:$RAW_PORT:$pty" \
+    "leaving:raw:$LEAVING_PORT:${device_targets[$work/leaving]}" >"$work/ser2net.yaml" \
+    || { fail "no configuration for ser2net"; finish; }
 # -d: its complaints come on its output, kept in the work folder, not to a syslog.
 "$ser2net" -n -u -d -c "$work/ser2net.yaml" -P "$work/ser2net.pid" >"$work/ser2net.out" 2>&1 &
 started+=("$!")
@@ -81,4 +68,5 @@ if "${@:1:$#-1}" "$program" "$TELNET_PORT" "$RAW_PORT" "$LEAVING_PORT" "$log"; t
 else
     fail "the network line under Wine ${RECEPCION_WINE:-8} (the device's log: $(tr '\n' '|' <"$work/device.log"))"
 fi
+finished=true
 finish

@@ -1,9 +1,12 @@
 // The Windows build's network line against a ser2net on Linux that serves the simulated device
 // (test_wine_networkline.sh starts both and names them on the command line): the exchange over
 // both schemes with every byte value, 0xFF sent, 19200 bit/s with 2 stop bits set over
-// RFC 2217 as the device's own line shows it, and a device that goes away mid-run.
+// RFC 2217 as the device's own line shows it, and a device that goes away mid-run. Then a scripted
+// server of the test's own that hangs up at once, with or without saying why, while the line is
+// being opened.
 #include "link/linename.h"
 #include "link/networkline.h"
+#include "scriptedserver.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -73,6 +76,8 @@ private slots:
     void exchange();
     void settingsReachTheDevice();
     void deviceGoesAwayMidRun();
+    void serverHangsUpAtOpening_data();
+    void serverHangsUpAtOpening();
 
 private:
     bool open(NetworkLine &line, const QString &scheme, const LineSettings &settings);
@@ -153,6 +158,46 @@ void TestRemoteLine::deviceGoesAwayMidRun()
     QVERIFY2(lost.value(0).value(0).toString().contains(
                  QStringLiteral("Se perdió la comunicación con el puerto socket://127.0.0.1:%1").arg(served.leaving)),
              qPrintable(lost.value(0).value(0).toString()));
+}
+
+void TestRemoteLine::serverHangsUpAtOpening_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<ScriptedServer::Kind>("server");
+    QTest::addColumn<QByteArray>("said");
+    QTest::addColumn<QString>("message");
+
+    const QString silent = QStringLiteral("cerró la conexión sin decir por qué");
+    const QString busy = QStringLiteral("cerró la conexión tras responder: «Port already in use»");
+    QTest::newRow("rfc2217, silent") << "rfc2217" << ScriptedServer::Kind::Telnet << QByteArray() << silent;
+    QTest::newRow("rfc2217, busy")
+        << "rfc2217" << ScriptedServer::Kind::Telnet << QByteArray("Port already in use\r\n") << busy;
+    QTest::newRow("socket, silent") << "socket" << ScriptedServer::Kind::Raw << QByteArray() << silent;
+    QTest::newRow("socket, busy")
+        << "socket" << ScriptedServer::Kind::Raw << QByteArray("Port already in use\r\n") << busy;
+}
+
+void TestRemoteLine::serverHangsUpAtOpening()
+{
+    QFETCH(QString, scheme);
+    QFETCH(ScriptedServer::Kind, server);
+    QFETCH(QByteArray, said);
+    QFETCH(QString, message);
+
+    ScriptedServer peer(server);
+    peer.refuse(said);
+    QVERIFY(peer.listen());
+    NetworkLine line;
+    QSignalSpy opened(&line, &NetworkLine::opened);
+    QSignalSpy failed(&line, &NetworkLine::openFailed);
+    line.open(*LineName::parse(QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(peer.port())).name,
+              LineSettings());
+    QTRY_VERIFY2_WITH_TIMEOUT(!failed.isEmpty(), "the line was refused", 10000);
+    QCOMPARE(opened.count(), 0);
+    QCOMPARE(failed.count(), 1);
+    const QString text = failed.value(0).value(0).toString();
+    QVERIFY2(text.contains(message), qPrintable(text));
+    QCOMPARE(line.inBufferCount(), 0);
 }
 
 // The server's ports and the device's log come first on the command line:

@@ -12,10 +12,7 @@ set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source-path=SCRIPTDIR
 source "$here/winelib.sh"
-need_wine_root
-enter_private_namespaces "${BASH_SOURCE[0]}" "$@"
-# shellcheck source-path=SCRIPTDIR/..
-source "$here/../scriptlib.sh"
+enter_wine_test "${BASH_SOURCE[0]}" "$@"
 
 dlls=
 plugins=
@@ -41,13 +38,8 @@ for tool in wine wineserver; do
 done
 
 IFS=: read -ra folders <<<"$dlls"
-cover_serial_devices || exit 2
-work=$(make_work_dir recepcion-wine) || exit 2
-trap 'end_wine; stop_started; rm -rf "$work"' EXIT
-trap 'exit 143' TERM INT HUP
-enter_wine_root "$work" || exit 2
-share_with_root "$1" "${folders[@]}" "$plugins" || exit 2
-new_prefix "$work/prefix" || exit 2
+begin_work recepcion-wine
+ready_wine "$1" "${folders[@]}" "$plugins" || { echo "wine-run: $wine_trouble" >&2; exit 2; }
 map_com 1 "$work/no-such-device" || exit 2
 if [[ -n $dpi ]]; then
     start_xvfb 290 1280x1024x24 15 "$work/xvfb.log" || exit 2
@@ -87,4 +79,6 @@ wine "$program" "$@" &
 wait $!
 status=$?
 [[ -z $log || ! -f $log ]] || cat "$log"
+# The folder goes with the run: what a failed program said is in its log, shown above.
+finished=true
 exit "$status"

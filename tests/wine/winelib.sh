@@ -6,28 +6,99 @@
 # namespace in which each /dev/ttyS*, /dev/ttyUSB* and /dev/ttyACM* is covered by /dev/null, and
 # in a private PID namespace, so that every Wine process ends with the run however it ends (a
 # failed check, a timeout, a kill). Each run has its own temporary Wine prefix, and its COM ports
-# are mapped explicitly.
+# are mapped explicitly. A Wine test's script begins so:
+#   source "$here/winelib.sh"             # this file, and the tests' own library with it
+#   enter_wine_test "${BASH_SOURCE[0]}" "$@"
+#   begin_work recepcion-wine-NAME        # $work, and the clean-up on the way out
+#   ready_wine PATH... || { fail "$wine_trouble"; finish; }
 
-# enter_private_namespaces SCRIPT ARGS...: runs SCRIPT again inside the namespaces, covers the
-# serial devices there, and returns in the new copy; the first copy ends with the second's status.
+# shellcheck source-path=SCRIPTDIR/..
+source "$(dirname "${BASH_SOURCE[0]}")/../scriptlib.sh"
+
+# enter_wine_test [--network] SCRIPT ARGS...: the start of a Wine test, with its script's path and
+# arguments: finds the Wine 10 root when the run is for Wine 10 (need_wine_root), and runs the
+# script again inside the private namespaces (enter_private_namespaces), where it returns.
+enter_wine_test() {
+    need_wine_root
+    enter_private_namespaces "$@"
+}
+
+# begin_work NAME: inside the namespaces; the run's folder $work (make_work_dir), where a failure's
+# picture of the screen is kept too, and the way out of the script, however it ends: what the
+# script started ends, and Wine's processes with it, the Wine prefix goes, and the folder too once
+# the script has run to its end with nothing failed (leave_work).
+begin_work() {
+    work=$(make_work_dir "$1") || exit 2
+    shots=$work
+    trap end_work EXIT
+    trap 'echo "interrupted"; exit 143' INT TERM HUP
+}
+
+end_work() {
+    stop_started
+    end_wine
+    rm -rf "$work/prefix"
+    leave_work
+}
+
+# ready_wine PATH...: inside the namespaces, after begin_work: covers the machine's serial ports
+# (cover_serial_devices), readies the Wine 10 root with each PATH shared into it (enter_wine_root,
+# share_with_root), and makes the run's own Wine prefix in $work/prefix (new_prefix). False, with
+# wine_trouble saying which step failed.
+wine_trouble=
+# shellcheck disable=SC2034 # wine_trouble is read by the scripts that source this file
+ready_wine() {
+    if ! cover_serial_devices; then
+        wine_trouble="the machine's serial ports could not be covered"
+    elif ! enter_wine_root "$work" || ! share_with_root "$@"; then
+        wine_trouble="the Wine 10 root could not be readied"
+    elif ! new_prefix "$work/prefix"; then
+        wine_trouble="no Wine prefix"
+    else
+        return 0
+    fi
+    return 1
+}
+
+# enter_private_namespaces [--network] SCRIPT ARGS...: runs SCRIPT again inside the namespaces
+# and returns in the new copy; the first copy ends with the second's status. With --network the
+# run also gets a network namespace of its own, in which only loopback is up (bring_up_loopback):
+# a server that the test starts there is nobody else's, and nobody else reaches it.
 enter_private_namespaces() {
-    if [[ ${RECEPCION_WINE_NAMESPACE:-} != 1 ]]; then
-        sweep_stale_work_dirs
-        local user=() propagation=private
-        # A user that is not root gets the namespaces through a user namespace of its own.
-        ((EUID == 0)) || user=(--map-root-user)
-        # In a chroot whose root is no mount point the root cannot be made private; then each
-        # covered device's own mount is made private inside (cover_serial_devices).
-        unshare "${user[@]}" --mount --propagation private true 2>/dev/null || propagation=unchanged
-        # Wine keeps Windows file names in the Unix locale's encoding: under the POSIX locale a
-        # name such as "Recepción Serial" cannot be made, and the installer silently installs
-        # nothing. C.UTF-8 is in every Debian system.
-        # --kill-child: should this script be killed, the namespace's first process is told to
-        # end (and cleans up), and once it has ended the kernel ends every other process in the
-        # namespace.
-        exec unshare "${user[@]}" --mount --propagation "$propagation" --pid --fork --mount-proc \
-            --kill-child=SIGTERM \
-            env LC_ALL=C.UTF-8 RECEPCION_WINE_NAMESPACE=1 RECEPCION_WINE_OWNER=$$ bash "$@"
+    local network=()
+    if [[ ${1:-} == --network ]]; then
+        network=(--net)
+        shift
+    fi
+    if [[ ${RECEPCION_WINE_NAMESPACE:-} == 1 ]]; then
+        ((${#network[@]} == 0)) || bring_up_loopback
+        return
+    fi
+    sweep_stale_work_dirs
+    local user=() propagation=private
+    # A user that is not root gets the namespaces through a user namespace of its own.
+    ((EUID == 0)) || user=(--map-root-user)
+    # In a chroot whose root is no mount point the root cannot be made private; then each
+    # covered device's own mount is made private inside (cover_serial_devices).
+    unshare "${user[@]}" --mount --propagation private true 2>/dev/null || propagation=unchanged
+    # Wine keeps Windows file names in the Unix locale's encoding: under the POSIX locale a
+    # name such as "Recepción Serial" cannot be made, and the installer silently installs
+    # nothing. C.UTF-8 is in every Debian system.
+    # --kill-child: should this script be killed, the namespace's first process is told to
+    # end (and cleans up), and once it has ended the kernel ends every other process in the
+    # namespace.
+    exec unshare "${user[@]}" "${network[@]}" --mount --propagation "$propagation" --pid --fork --mount-proc \
+        --kill-child=SIGTERM \
+        env LC_ALL=C.UTF-8 RECEPCION_WINE_NAMESPACE=1 RECEPCION_WINE_OWNER=$$ bash "$@"
+}
+
+# bring_up_loopback: inside a network namespace of the run's own. ser2net looks its addresses up
+# with AI_ADDRCONFIG, which finds nothing where the only addresses are loopback's: a
+# documentation address (RFC 5737) on lo gives it one more.
+bring_up_loopback() {
+    if ! ip link set lo up || ! ip addr add 192.0.2.1/32 dev lo; then
+        echo "bring_up_loopback: loopback did not come up in the run's network namespace" >&2
+        return 1
     fi
 }
 
