@@ -25,6 +25,8 @@ simulator=${RECEPCION_SIMULATOR:?RECEPCION_SIMULATOR must name the built recepci
 
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "${BASH_SOURCE[0]}")/scriptlib.sh"
+# shellcheck source-path=SCRIPTDIR/..
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/ser2netconfig.sh"
 
 here=$(dirname "${BASH_SOURCE[0]}")
 # The session's accessibility bus puts its socket in XDG_RUNTIME_DIR, and without one at
@@ -264,17 +266,14 @@ qt_title() {
     fi
 }
 
-# start_ser2net ACCEPTER DEVICE: Debian's ser2net serving DEVICE at 9600 8N1 on a free port of
-# 127.0.0.1, ACCEPTER being "telnet(rfc2217),tcp" or "tcp", from a configuration of the script's
-# own; sets $server_pid and $server_port once the port listens, false when it does not in 10 s.
+# start_ser2net KIND DEVICE: Debian's ser2net serving DEVICE at 9600 8N1 on a free port of
+# 127.0.0.1, KIND being telnet (RFC 2217) or raw (ser2net_config), from a configuration of the
+# script's own; sets $server_pid and $server_port once the port listens, false when it does not
+# in 10 s.
 start_ser2net() {
     free_ports 1 >"$work/ser2net.port"
     server_port=$(<"$work/ser2net.port")
-    cat >"$work/ser2net.yaml" <<EOF
-connection: &device
-  accepter: $1,127.0.0.1,$server_port
-  connector: serialdev,$2,9600n81,local
-EOF
+    ser2net_config "device:$1:$server_port:$2" >"$work/ser2net.yaml" || return
     ser2net -n -u -c "$work/ser2net.yaml" -P "$work/ser2net.pid" >"$work/ser2net.out" 2>&1 &
     server_pid=$!
     started+=("$server_pid")
@@ -346,7 +345,7 @@ over_rfc2217() {
     local what="rfc2217://"
     have_ser2net "$what" || return
     start_simulator netr --settings || return
-    start_ser2net "telnet(rfc2217),tcp" "${device_targets[$work/netr]}" || return
+    start_ser2net telnet "${device_targets[$work/netr]}" || return
     network_exchange "$what" "rfc2217://127.0.0.1:$server_port" netr || return
 
     # A speed typed into the panel, as a person does: click the field, select what it holds,
@@ -369,7 +368,7 @@ over_socket() {
     local what="socket://"
     have_ser2net "$what" || return
     start_simulator nets || return
-    start_ser2net tcp "${device_targets[$work/nets]}" || return
+    start_ser2net raw "${device_targets[$work/nets]}" || return
     network_exchange "$what" "socket://127.0.0.1:$server_port" nets || return
     click "$SALIR_X" "$SALIR_Y"
     check_exit 0 "$what"
