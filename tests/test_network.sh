@@ -43,7 +43,23 @@ export RECEPCION_COM1=$work/no-such-device
 export LC_ALL=C.UTF-8
 
 # query ARGS...: the query mode with ARGS, at most 20 s; sets $status, $out and $err.
+# ser2net lets a device go a moment after a connection ends, and turns away a connection that
+# comes sooner with "Port's device already in use", as a script running queries one after another
+# finds: each query here waits for it first, unless a query of the test's own holds the device.
+server_lets_go() {
+    local fd target
+    for fd in /proc/"$server"/fd/*; do
+        target=$(readlink "$fd") || continue
+        if [[ $target == "${device_targets[$work/dev]}" || $target == "${device_targets[$work/every]}" ]]; then
+            return 1
+        fi
+    done
+}
+
 query() {
+    if [[ -n ${server:-} ]] && ! is_running "${holder:-}"; then
+        wait_for 5 server_lets_go || true
+    fi
     status=0
     timeout 20 "$program" --consultar "$@" >"$work/out" 2>"$work/err" </dev/null || status=$?
     out=$(cat "$work/out")
