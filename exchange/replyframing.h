@@ -68,6 +68,7 @@ public:
     };
 
     enum class Phase { Waiting, Gathering, Quieting, Done };
+    // Interrupted stays the last: the query's help lists every end up to it.
     enum class End { None, Unanswered, Counted, Paused, TimeLimit, BufferFull, LineLost, Interrupted };
 
     // Of the bytes just arrived, in order: the first `reply` belong to the reply, the next

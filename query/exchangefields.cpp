@@ -127,6 +127,17 @@ std::span<const Field> all()
     return kFields;
 }
 
+QStringList endingWords()
+{
+    QStringList words;
+    for (int end = 0; end <= int(ReplyFraming::End::Interrupted); ++end) {
+        const QString word = ending(ReplyFraming::End(end));
+        if (!words.contains(word))
+            words += word;
+    }
+    return words;
+}
+
 QString asciiText(const QByteArray &reply)
 {
     QString text;

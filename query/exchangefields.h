@@ -6,6 +6,8 @@
 #include <QLatin1String>
 #include <QString>
 
+#include <QStringList>
+
 #include <span>
 
 // The fields of one exchange, in the order every format writes them: what each is called in
@@ -35,6 +37,10 @@ struct Field
 };
 
 std::span<const Field> all();
+
+// Every word that the fin column gives for how a reply ended, each once, in the order of
+// ReplyFraming::End.
+QStringList endingWords();
 
 // The reply as text, one character a byte through Windows-1252; a control byte is written
 // \xNN and a backslash \\, so that every byte can be read back from the text.

@@ -6,6 +6,7 @@
 #include "link/linkmessages.h"
 #include "link/linename.h"
 #include "link/settingproblems.h"
+#include "query/exchangefields.h"
 #include "settings/settingcatalog.h"
 
 #include <QRegularExpression>
@@ -45,6 +46,22 @@ QStringList formatNames()
     for (const ReportFormat::Choice &choice : ReportFormat::choices())
         names += choice.name;
     return names;
+}
+
+// Text broken between its words into lines of the help's width.
+QString wrapped(const QString &text)
+{
+    constexpr qsizetype kWidth = 78;
+    QString lines;
+    QString line;
+    for (const QString &word : text.split(QLatin1Char(' '))) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > kWidth) {
+            lines += line + QLatin1Char('\n');
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    return lines + line;
 }
 
 // "a, b o c", or with each word quoted: «a», «b» o «c».
@@ -352,9 +369,9 @@ QString QueryCommandLine::helpText() const
               "CR LF): una fila de cabecera y una fila por consulta, con las columnas\n"
               "consulta, hora (la de la petición, ISO 8601 con milisegundos y la\n"
               "diferencia con UTC), decimal, hexadecimal, binario, octal, ascii (como la\n"
-              "línea Ascii), bytes, tiempo_ms y fin: completa, sin respuesta, cortada por\n"
-              "--duracion, cortada por el búfer o línea perdida. Una consulta sin respuesta\n"
-              "deja vacías las columnas de la respuesta.\n"
+              "línea Ascii), bytes, tiempo_ms y fin, que dice cómo acabó la respuesta:\n"
+              "%18.\n"
+              "Una consulta sin respuesta deja vacías las columnas de la respuesta.\n"
               "\n"
               "Estado de salida:\n"
               "   0  Todas las consultas tuvieron su respuesta entera.\n"
@@ -378,7 +395,8 @@ QString QueryCommandLine::helpText() const
                     setting(PortOption::FlowControl))
                .arg(QString::number(bytes.least), QString::number(bytes.greatest),
                     listOf(formats), formats.constFirst(),
-                    QString::number(Line::kReceiveCapacity / 1024))
+                    QString::number(Line::kReceiveCapacity / 1024),
+                    wrapped(listOf(ExchangeFields::endingWords())))
         + endings;
 }
 
