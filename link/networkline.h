@@ -97,5 +97,4 @@ private:
     QByteArray m_received;
     std::chrono::steady_clock::time_point m_lastReadAt;
     qint64 m_lost = 0;
-    // Whether the server has sent anything on this connection yet.
 };
