@@ -1,19 +1,12 @@
-// The second step of the window's start, after main.cpp: it begins port 1's opening, with the end
-// signals held (runWindow() below says why), and hands both to the window's entry,
-// recepcion_window_main() in window/windowmain.cpp. On Linux that entry is in the module
-// recepcion-window.so, loaded here from the place fixed when the program was built, so that the
-// query mode never loads Qt's GUI libraries; the port opens while the module loads. Where there is
-// no module (recepcion-serial.exe on Windows), the entry is linked in and called at once. The
-// console companion on Windows has a runWindow() of its own, in windowcompanion.cpp.
+// The second step of the window's start, after main.cpp: it hands the command line to the
+// window's entry, recepcion_window_main() in window/windowmain.cpp. On Linux that entry is in the
+// module recepcion-window.so, loaded here from the place fixed when the program was built, so that
+// the query mode never loads Qt's GUI libraries. Where there is no module (recepcion-serial.exe on
+// Windows), the entry is linked in and called at once. The console companion on Windows has a
+// runWindow() of its own, in windowcompanion.cpp.
 #include "windowloader.h"
 
-#include "link/currentline.h"
-#include "link/portnames.h"
-#include "link/portopening.h"
-#include "toolkit/endsignals.h"
 #include "window/windowmain.h"
-
-#include <memory>
 
 #ifdef RECEPCION_WINDOW_MODULE
 #include <QCoreApplication>
@@ -31,7 +24,7 @@
 
 namespace {
 
-using WindowMain = int (*)(int, char **, const StartAhead *);
+using WindowMain = int (*)(int, char **);
 
 QString tr(const char *text)
 {
@@ -66,13 +59,6 @@ std::variant<std::filesystem::path, QString> modulePath()
 
 int runWindow(int argc, char **argv)
 {
-    // Port 1 opens while the module and Qt's GUI libraries load. Qt's lock file is on the disk
-    // from that open on, and the window's handlers of the end signals come only with the
-    // window: until then the signals wait, so that none ends the program with the lock left
-    // behind.
-    EndSignals::Hold heldSignals;
-    const std::unique_ptr<PortOpening> opening = CurrentLine::beginAtStart(PortNames::portNumber(1));
-    const StartAhead ahead {opening.get(), &heldSignals};
     const auto place = modulePath();
     if (const QString *why = std::get_if<QString>(&place)) {
         report(tr("Error: no se pudo cargar la ventana del programa: no se sabe en qué carpeta "
@@ -90,7 +76,7 @@ int runWindow(int argc, char **argv)
         // Bound at once, as the program itself is, so that a broken module fails here and not
         // in the middle of the window's run.
         if (const auto entry = reinterpret_cast<WindowMain>(::dlsym(handle, "recepcion_window_main")))
-            return entry(argc, argv, &ahead);
+            return entry(argc, argv);
         why = QString::fromLocal8Bit(::dlerror());
     } else {
         why = QString::fromLocal8Bit(::dlerror());
@@ -105,10 +91,7 @@ int runWindow(int argc, char **argv)
 
 int runWindow(int argc, char **argv)
 {
-    EndSignals::Hold heldSignals;
-    const std::unique_ptr<PortOpening> opening = CurrentLine::beginAtStart(PortNames::portNumber(1));
-    const StartAhead ahead {opening.get(), &heldSignals};
-    return recepcion_window_main(argc, argv, &ahead);
+    return recepcion_window_main(argc, argv);
 }
 
 #endif

@@ -38,13 +38,6 @@ void CurrentLine::follow(Line *line)
     connect(line, &Line::portSwitched, this, &Line::portSwitched);
 }
 
-std::unique_ptr<PortOpening> CurrentLine::beginAtStart(const PortId &port)
-{
-    if (LineFactory::isNetwork(port))
-        return nullptr;
-    return std::make_unique<PortOpening>(port, LineSettings());
-}
-
 std::optional<QString> CurrentLine::openAtStart(const PortId &port, PortOpening *opening)
 {
     std::unique_ptr<Line> line = LineFactory::make(port, m_line->settings());

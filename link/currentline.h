@@ -28,11 +28,6 @@ public:
     // Whether the line's settings are its server's and cannot be set (a socket:// line).
     bool hasFixedSettings() const;
 
-    // Begins the opening of a port for openAtStart(), on a thread of its own (see
-    // link/portopening.h); none for a line across the network, which has no lock file to wait
-    // for and connects from the window's event loop, with the window up.
-    static std::unique_ptr<PortOpening> beginAtStart(const PortId &port);
-
     // Opens the port at the program's start, with the port that an opening begun at the start
     // has opened, if one is given. Gives the user's message when it failed at once; a network
     // line that fails later says so by openFailed().

@@ -6,11 +6,11 @@
 
 class QThread;
 
-// The port's opening at the program's start, begun on a thread of its own while the window's
-// module loads and the window is built: Qt's open writes its lock file through to the disk, which
-// takes a few milliseconds the window need not wait for. take() waits for the opening to end and
-// hands over the port, by then in the calling thread, or the reason it could not be opened, in
-// the same words as an opening made there. On Windows the opening is made in take() itself.
+// The port's opening at the program's start, begun on a thread of its own while the window is
+// being built: Qt's open writes its lock file through to the disk, which takes a few
+// milliseconds the window need not wait for. take() waits for the opening to end and hands over
+// the port, by then in the calling thread, or the reason it could not be opened, in the same
+// words as an opening made there. On Windows the opening is made in take() itself.
 class PortOpening
 {
 public:
@@ -34,7 +34,5 @@ private:
     const LineSettings m_settings;
     QThread *m_thread = nullptr;
     SerialLink::Opened m_result;
-    // Begun before the application object, which sets the locale and carries Qt's translations.
-    bool m_beforeApplication = false;
     bool m_taken = false;
 };

@@ -7,9 +7,7 @@
 #      the program ends with 0; after the message of a lost line, or of a port that cannot be
 #      opened, with the 1 that Aceptar gives there.
 #   3. Started under nohup, SIGHUP stays ignored, and SIGTERM still ends the program.
-#   4. A signal while the window's module loads, with port 1 already open (it opens beside the
-#      load), waits for the window's handlers and then ends the program as the close box does.
-#   5. The space bar held on Recibir, a device that never answers: thousands of presses wait,
+#   4. The space bar held on Recibir, a device that never answers: thousands of presses wait,
 #      the program stays, and SIGTERM ends it as it does with one.
 # Needs RECEPCION_PROGRAM and RECEPCION_SIMULATOR (ctest sets them).
 # The scenarios, the polled conditions and the clean-up are called by name, through a loop, a
@@ -174,39 +172,6 @@ under_nohup() {
     end_by TERM 0 "$what" "$name"
 }
 
-has_lock() {
-    [[ -n $(lock_files "$1") ]]
-}
-
-# The X server is stopped, so that the program waits inside Qt's start for its answer, with the
-# window's module loaded but none of its code run yet; port 1, opened beside the load, has its
-# lock file by then. The signal comes there, and the server goes on only after it.
-while_the_module_loads() {
-    local name=loading what="SIGTERM while the window's module loads" lock left
-    start_simulator "$name" --silent || return
-    lock=$(lock_name "$work/$name")
-    kill -STOP "$xvfb_pid"
-    start_program "$name" "$work/$name"
-    if ! wait_for 20 has_lock "$lock"; then
-        kill -CONT "$xvfb_pid"
-        fail "$what: no lock file $lock within 20 s of the start: $(cat "$work/$name.err")"
-        return
-    fi
-    kill -TERM "$program_pid"
-    kill -CONT "$xvfb_pid"
-    if ! wait_exit 20; then
-        fail "$what: still running 20 s after SIGTERM (killed it); stderr: $(cat "$work/$name.err")"
-        return
-    fi
-    left=$(lock_files "$lock" | xargs)
-    if [[ $status == 0 && -z $left ]]; then
-        pass "$what: it ended with status 0 once the window was up, no lock file left"
-    else
-        fail "$what: status $status (expected 0), lock files '$left'," \
-            "stderr: $(cat "$work/$name.err")"
-    fi
-}
-
 # A held key repeats about 25 times a second; 5,000 repeats are over three minutes of it. The
 # program once died after about 2,800, each press waiting inside the one before it until the
 # stack ran out. How many repeats become clicks depends on the machine (Qt reads a release and
@@ -259,12 +224,10 @@ if ! start_xvfb 190 1280x1024x24 15 "$work/xvfb.log"; then
     finish
 fi
 echo "X server at $display, files in $work"
-# start_xvfb notes the server it kept last.
-xvfb_pid=${started[-1]}
 
 # Each scenario leaves nothing running for the next one, also when it stopped half way.
 for scenario in each_signal during_lost_bytes_warning during_lost_line_message \
-    during_open_failure_message under_nohup while_the_module_loads held_key; do
+    during_open_failure_message under_nohup held_key; do
     program_pid=
     simulator_pid=
     "$scenario"

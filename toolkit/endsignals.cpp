@@ -12,10 +12,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <utility>
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -141,45 +139,7 @@ void EndSignals::drain()
         emit arrived(first);
 }
 
-EndSignals::Hold::Hold()
-{
-    sigset_t ends;
-    sigemptyset(&ends);
-    for (const int signalNumber : kEndSignals)
-        sigaddset(&ends, signalNumber);
-    sigset_t former;
-    if (::pthread_sigmask(SIG_BLOCK, &ends, &former) != 0)
-        return;
-    // Only those that were not held already are let through at the end.
-    sigemptyset(&m_held);
-    for (const int signalNumber : kEndSignals) {
-        if (sigismember(&former, signalNumber) == 0)
-            sigaddset(&m_held, signalNumber);
-    }
-    m_holding = true;
-}
-
-EndSignals::Hold::~Hold()
-{
-    release();
-}
-
-void EndSignals::Hold::release()
-{
-    if (std::exchange(m_holding, false))
-        ::pthread_sigmask(SIG_UNBLOCK, &m_held, nullptr);
-}
-
 #else
-
-EndSignals::Hold::Hold() = default;
-
-EndSignals::Hold::~Hold() = default;
-
-void EndSignals::Hold::release()
-{
-    m_holding = false;
-}
 
 EndSignals::EndSignals(QObject *parent)
     : QObject(parent)

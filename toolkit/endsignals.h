@@ -2,10 +2,6 @@
 
 #include <QObject>
 
-#ifdef Q_OS_UNIX
-#include <signal.h>
-#endif
-
 class QSocketNotifier;
 
 // Turns the signals by which a session, `kill` or Ctrl+C ask a program to end (SIGTERM, SIGINT,
@@ -28,28 +24,6 @@ public:
     // The first end signal that came since the object was made, at once and from any code, also
     // before the event loop has delivered arrived(); 0 when none came.
     static int caught();
-
-    // Holds the end signals back in the calling thread, and in the threads started from it
-    // meanwhile, from its making until release() or its end. It is for a start that makes
-    // something before any EndSignals is there, which the default action of a signal would leave
-    // behind (a port's lock file): a signal that comes meanwhile waits, and reaches the handlers
-    // in place once it is let through. The signals held before it stay held. Unix only.
-    class Hold
-    {
-    public:
-        Hold();
-        ~Hold();
-        Hold(const Hold &) = delete;
-        Hold &operator=(const Hold &) = delete;
-
-        void release();
-
-    private:
-#ifdef Q_OS_UNIX
-        sigset_t m_held;
-#endif
-        bool m_holding = false;
-    };
 
 signals:
     void arrived(int signalNumber);

@@ -1,12 +1,12 @@
 // The last step of the window's start, and the window's whole run: called by
 // recepcion_window_main() in window/windowmain.cpp once the application object is there (and by
 // the tests, under their own). It sets the program's icon and its handlers of the end signals,
-// lets through the signals that windowloader.cpp held, builds the window, which takes port 1 from
-// the opening begun there (or begun here), shows it and runs the event loop until the window ends
-// the program.
+// begins port 1's opening on a thread of its own (link/portopening.h), builds the window, which
+// takes the port from that opening, shows it and runs the event loop until the window ends the
+// program.
 #include "window/program.h"
 
-#include "link/currentline.h"
+#include "link/linefactory.h"
 #include "link/portnames.h"
 #include "link/portopening.h"
 #include "toolkit/endsignals.h"
@@ -17,9 +17,9 @@
 
 #include <QApplication>
 
-#include <memory>
+#include <optional>
 
-int runProgram(const StartAhead *ahead)
+int runProgram()
 {
     // The window ends the program itself, also from inside a waiting exchange; a window that is
     // merely hidden must not end it with another status behind its back.
@@ -31,18 +31,16 @@ int runProgram(const StartAhead *ahead)
     // a message. It outlives the window, so no signal finds the default action, which would
     // leave the port's lock file behind, while the port closes.
     const EndSignals endSignals;
-    if (ahead && ahead->heldSignals)
-        ahead->heldSignals->release();
-    // The port opens beside the window's making; the window takes it when it loads.
-    std::unique_ptr<PortOpening> ownOpening;
-    PortOpening *opening = ahead ? ahead->opening : nullptr;
-    if (!ahead) {
-        ownOpening = CurrentLine::beginAtStart(PortNames::portNumber(1));
-        opening = ownOpening.get();
-    }
+    // The port opens beside the window's making; the window takes it when it loads. A line
+    // across the network has no lock file to wait for: it connects from the window's event
+    // loop, with the window up.
+    const PortId first = PortNames::portNumber(1);
+    std::optional<PortOpening> opening;
+    if (!LineFactory::isNetwork(first))
+        opening.emplace(first, LineSettings());
     MainWindow form;
     QObject::connect(&endSignals, &EndSignals::arrived, &form, [&form] { endFromOutside(form); });
-    if (!form.load(opening))
+    if (!form.load(opening ? &*opening : nullptr))
         return form.programEnd().status();
     // Connected only now: once told to exit, Qt makes every later modal loop return at once
     // until the main loop runs, so an end before it must not go through exit().
