@@ -35,6 +35,9 @@ NetworkLine::NetworkLine(const ComPortControl::Rules &rules, QObject *parent)
     , m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
+    // Its deadlines are the bounds that the messages name ("en 5 s", "en 1 s"): a coarse timer may
+    // end them 5 % early.
+    m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_socket, &QTcpSocket::connected, this, &NetworkLine::connected);
     connect(m_socket, &QTcpSocket::readyRead, this, &NetworkLine::readArrived);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &NetworkLine::socketFailed);

@@ -13,6 +13,7 @@
 #include "ser2netserver.h"
 #include "testbytes.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -571,10 +572,14 @@ void TestNetworkLine::connectionUnanswered()
     NetworkLine line;
     QSignalSpy opened(&line, &NetworkLine::opened);
     QSignalSpy failed(&line, &NetworkLine::openFailed);
+    QElapsedTimer waited;
+    waited.start();
     line.open(nameOf(name), LineSettings());
     // Well above the line's own bound, which is what must end the wait.
     QTRY_VERIFY2_WITH_TIMEOUT(opened.count() + failed.count() > 0,
                               "the line gave up on the connection or opened", 20000);
+    // The message says that the server did not answer in 5 s: not sooner.
+    QVERIFY2(waited.elapsed() >= 5000, qPrintable(QString::number(waited.elapsed())));
     QCOMPARE(opened.count(), 0);
     QCOMPARE(failed.count(), 1);
     const QString text = failed.value(0).value(0).toString();
