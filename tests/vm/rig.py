@@ -185,8 +185,10 @@ class Rig:
                 break
             together += piece
         pieces = "" if presses == 1 else " (in %d pieces, one a press)" % presses
+        # What the device got tells a request pressed twice from a byte lost on the way.
         ok = self.check(together == text, "%s: Ascii shows the %d bytes of the reply%s" % (label, len(reply), pieces),
-                        "got %r" % together[:80])
+                        "got %r; the device received %r in %d requests"
+                        % (together[:80], bytes(device.received[-16:]), device.requests))
         if not numbers:
             return ok
         first = reply[0]
