@@ -248,18 +248,13 @@ void ComPortControl::change(Time now, const LineSettings &line)
 
 void ComPortControl::sendNext(Time now)
 {
-    if (m_current)
+    if (m_current || m_queue.isEmpty())
         return;
-    if (m_queue.isEmpty()) {
-        if (m_phase == Phase::Opening)
-            m_phase = Phase::Ready;
-        return;
-    }
     m_current = m_queue.takeFirst();
     m_currentSentAt = now;
-    // The line is set once its settings are answered: DTR's answer is awaited while the line is
-    // in use, since a server on a line without modem signals never gives one, and waiting for
-    // it would hold every opening for the whole bound.
+    // The line is set once its settings are answered: DTR, always the opening's last step, has
+    // its answer awaited while the line is in use, since a server on a line without modem
+    // signals never gives one, and waiting for it would hold every opening for the whole bound.
     if (m_phase == Phase::Opening && m_current->setting == Setting::Dtr)
         m_phase = Phase::Ready;
     m_outgoing += TelnetCodec::subnegotiation(
@@ -273,8 +268,7 @@ void ComPortControl::finish(Time now, Result::Outcome outcome, const QByteArray 
     m_results.append({step.setting, outcome, step.value, answered});
     m_answered[std::size_t(step.setting)] =
         outcome == Result::Outcome::Unanswered ? std::nullopt : std::optional(answered);
-    if (m_phase == Phase::Opening && outcome != Result::Outcome::Taken
-        && step.setting != Setting::Dtr) {
+    if (m_phase == Phase::Opening && outcome != Result::Outcome::Taken) {
         m_queue.clear();
         m_phase = Phase::Refused;
         return;
